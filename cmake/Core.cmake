@@ -1,0 +1,66 @@
+# orvan_core: the engine and state code plus the JUCE modules they need, compiled once and
+# linked by the plug-in, the tests, the benchmarks and the renderer. No editor code lives here.
+
+pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+
+add_library(orvan_core STATIC
+    source/engine/Biquad.cpp
+    source/engine/ClipCurves.cpp
+    source/engine/DrumShaper.cpp
+    source/engine/LookAheadLimiter.cpp
+    source/engine/LoudnessMeter.cpp
+    source/engine/Metering.cpp
+    source/engine/OrvanProcessor.cpp
+    source/engine/Oversamplers.cpp
+    source/engine/SafetyLimiter.cpp
+    source/engine/ThreeBandGlue.cpp
+    source/engine/ToneStage.cpp
+    source/engine/WidthStage.cpp
+    source/state/Parameters.cpp
+    source/state/PluginState.cpp
+    source/state/PresetManager.cpp
+    source/state/SettingsFiles.cpp)
+
+target_include_directories(orvan_core PUBLIC source)
+
+target_link_libraries(orvan_core
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_dsp
+        PkgConfig::FLAC
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+target_compile_definitions(orvan_core
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=1
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        ORVAN_VERSION_STRING="${PROJECT_VERSION}"
+    INTERFACE
+        $<TARGET_PROPERTY:orvan_core,COMPILE_DEFINITIONS>)
+
+target_include_directories(orvan_core
+    INTERFACE $<TARGET_PROPERTY:orvan_core,INCLUDE_DIRECTORIES>)
+
+set_target_properties(orvan_core PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# Debian's JUCE uses the system codecs; consumers of the static library must link them after it.
+target_link_libraries(orvan_core INTERFACE PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG)
+
+# Programs without a window (tests, benchmarks, the renderer) get the processor without an editor.
+add_library(orvan_headless OBJECT source/engine/HeadlessEditor.cpp)
+target_link_libraries(orvan_headless PRIVATE orvan_core)

@@ -1,0 +1,44 @@
+# The plug-in: Standalone, VST3 and LV2 around orvan_core plus the editor.
+
+set(ORVAN_LV2_URI "http://cavre.audio/plugins/orvan")
+
+juce_add_plugin(ORVAN
+    COMPANY_NAME "CAVRE"
+    PRODUCT_NAME "ORVAN"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE Cavr
+    PLUGIN_CODE Orvn
+    FORMATS Standalone VST3 LV2
+    LV2URI "${ORVAN_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics Mastering)
+
+target_sources(ORVAN PRIVATE
+    source/ui/PluginEntry.cpp)
+
+target_compile_definitions(ORVAN PUBLIC
+    JucePlugin_LV2URI="${ORVAN_LV2_URI}"
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+set(font_files
+    "${ORVAN_FONT_DIR}/Poppins_400Regular.ttf"
+    "${ORVAN_FONT_DIR}/Poppins_500Medium.ttf"
+    "${ORVAN_FONT_DIR}/Poppins_700Bold.ttf")
+juce_add_binary_data(OrvanFonts NAMESPACE OrvanFonts SOURCES ${font_files})
+set_target_properties(OrvanFonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+
+target_link_libraries(ORVAN PRIVATE orvan_core OrvanFonts)
+
+# JUCE 7.0.5 writes the LV2 scale points of choice parameters at normalised positions while the
+# port's range is the index range; rewrite them onto the indices after the TTL is generated.
+add_custom_command(TARGET ORVAN_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+        -DTTL_DIR=$<TARGET_FILE_DIR:ORVAN_LV2>
+        -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake"
+    VERBATIM)

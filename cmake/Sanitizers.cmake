@@ -1,0 +1,10 @@
+# Sanitizer builds instrument everything the build compiles, JUCE included.
+if(ORVAN_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(ORVAN_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT ORVAN_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "ORVAN_SANITIZER must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,79 @@
+#pragma once
+
+namespace orvan
+{
+/** Designs clamp their frequency to this fraction of the sample rate so they stay stable. */
+constexpr double maxDesignFraction = 0.45;
+
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+/** Second-order section in transposed direct form II, double precision throughout. */
+struct Biquad
+{
+    BiquadCoefficients c;
+    double s1 = 0.0, s2 = 0.0;
+
+    double process (double x) noexcept
+    {
+        const double y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    void clear() noexcept { s1 = s2 = 0.0; }
+};
+
+// Pure designs (frequency in Hz, gain in dB). The editor's response plots use the same functions.
+BiquadCoefficients butterworthLowPass (double freqHz, double sampleRate);
+BiquadCoefficients butterworthHighPass (double freqHz, double sampleRate);
+BiquadCoefficients lowShelf (double freqHz, double gainDb, double sampleRate);
+BiquadCoefficients highShelf (double freqHz, double gainDb, double sampleRate);
+BiquadCoefficients peakFilter (double freqHz, double gainDb, double q, double sampleRate);
+/** High-pass used by the air exciter; its 1.4142 is deliberately the four-digit constant. */
+BiquadCoefficients exciterHighPass (double freqHz, double sampleRate);
+
+/** Magnitude response in dB of one section at freqHz. */
+double magnitudeDb (const BiquadCoefficients& c, double freqHz, double sampleRate);
+
+/** Two channels of a fourth-order Linkwitz-Riley filter: two identical Butterworth stages per channel. */
+struct CrossoverSection
+{
+    Biquad stage[2][2]; // [channel][stage]
+
+    void design (const BiquadCoefficients& c) noexcept
+    {
+        for (auto& channel : stage)
+            for (auto& b : channel)
+            {
+                b.c = c;
+                b.clear();
+            }
+    }
+
+    double process (int channel, double x) noexcept
+    {
+        return stage[channel][1].process (stage[channel][0].process (x));
+    }
+};
+
+/** Crossover all-pass at 150 Hz and 3000 Hz: the phase of the three-band split's summed output. */
+struct AllPassNetwork
+{
+    CrossoverSection lp150, hp150, lp3000, hp3000;
+
+    void prepare (double sampleRate);
+
+    double process (int channel, double x) noexcept
+    {
+        const double u = lp150.process (channel, x) + hp150.process (channel, x);
+        return lp3000.process (channel, u) + hp3000.process (channel, u);
+    }
+};
+
+constexpr double lowSplitHz = 150.0;
+constexpr double highSplitHz = 3000.0;
+} // namespace orvan

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+namespace orvan
+{
+enum ClipShape
+{
+    shapeHard = 0, // "Duro"
+    shapeSoft = 1, // "Suave"
+    shapeRound = 2, // "Redondo"
+    shapeTape = 3 // "Cinta"
+};
+
+/** Clipped magnitude of x >= 0 against ceiling c with knee k (0..1); memoryless, single precision. */
+float clipCurve (float x, float ceiling, float knee, int shape) noexcept;
+
+/** The tape curve: the soft curve with a knee that bends negative half-waves earlier and harder. */
+float tapeCurve (float x, bool negative, float ceiling, float knee) noexcept;
+
+/** Knee used by the Master Limpio engine: wider as the clipper's share of the work grows. */
+float kneeFromShare (float soft, float clipShareDb) noexcept;
+
+/** Everything the clip operation needs for one block, plus the peaks it measures. */
+struct ClipContext
+{
+    int shape = shapeSoft;
+    float knee = 0.0f;
+    float ceiling = 1.0f;
+    float link = 1.0f;
+    float peakBefore = 0.0f;
+    float peakAfter = 0.0f;
+
+    /** True when the block's clipping removed more than about 0.03 dB. */
+    bool clippingActive() const noexcept { return peakBefore > 1.003f * peakAfter; }
+};
+
+/** Clips one stereo pair in place (with stereo link) and updates the context's peaks. */
+void clipPair (float& left, float& right, ClipContext& context) noexcept;
+
+/** Removes the DC offset the asymmetric tape curve leaves: a 6 Hz first-order high-pass per channel. */
+class TapeDcBlocker
+{
+public:
+    void prepare (double sampleRate) noexcept;
+    float process (int channel, float x) noexcept { return (float) filters[channel].process (x); }
+
+private:
+    Biquad filters[2];
+};
+} // namespace orvan

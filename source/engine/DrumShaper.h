@@ -1,0 +1,36 @@
+#pragma once
+
+namespace orvan
+{
+/** "Modo Drums" transient shaper: a stereo-linked gain that lifts or lowers the attack of each hit
+    (punch) and its decaying tail (body). The gain multiplies the drive gain. */
+class DrumShaper
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** Per block, whether or not the shaper runs. Times in ms, amounts in dB. */
+    void setParameters (float punchDb, float bodyDb, float attackMs, float releaseMs) noexcept;
+
+    /** Per sample, from the raw input pair; returns the smoothed gain. */
+    float process (float inL, float inR) noexcept;
+
+    float currentGain() const noexcept { return gain; }
+
+private:
+    static float follow (float envelope, float x, float riseCoeff, float fallCoeff) noexcept
+    {
+        return (envelope - x) * (x > envelope ? riseCoeff : fallCoeff) + x;
+    }
+
+    double sampleRate = 48000.0;
+    // Transient pair: a fast and a slow attack sharing one release; the lead of the fast one is punch.
+    float fast = 0.0f, slow = 0.0f;
+    // Sustain pair: the same fast attack with a short and a long release; on a decaying tail the
+    // short one falls below the long one, and that lag is body.
+    float sustainShort = 0.0f, sustainLong = 0.0f;
+    float fastAttackCoeff = 0.0f, slowAttackCoeff = 0.0f, releaseCoeff = 0.0f, longReleaseCoeff = 0.0f;
+    float punch = 0.0f, body = 0.0f;
+    float gain = 1.0f;
+};
+} // namespace orvan

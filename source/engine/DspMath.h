@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cmath>
+
+namespace orvan
+{
+/** Decibels to linear gain in single precision; -100 dB or less is silence. */
+inline float dbToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+/** Coefficient of a one-pole smoother with time constant tau (computed in double). */
+inline float onePoleCoefficient (double tauSeconds, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / (tauSeconds * sampleRate));
+}
+
+/** Nearest integer with halves rounded away from zero. */
+inline int roundHalfAway (double x) noexcept
+{
+    return (int) std::round (x);
+}
+
+/** Look-ahead length L: 5 ms, kept between 16 and 1024 samples. */
+inline int lookAheadLength (double sampleRate) noexcept
+{
+    const int l = roundHalfAway (0.005 * sampleRate);
+    return l < 16 ? 16 : (l > 1024 ? 1024 : l);
+}
+
+/** Hold length W of the look-ahead limiter: L plus 2 ms. */
+inline int holdLength (double sampleRate) noexcept
+{
+    return lookAheadLength (sampleRate) + roundHalfAway (0.002 * sampleRate);
+}
+
+/** Latency the safety limiter adds after the look-ahead (its ring delays 75, minus the shared sample). */
+constexpr int safetyLimiterLatency = 74;
+
+inline bool isOn (float value) noexcept { return value > 0.5f; }
+inline int choiceIndex (float value) noexcept { return (int) value; }
+} // namespace orvan

@@ -1,0 +1,7 @@
+#include "engine/OrvanProcessor.h"
+
+// Programs without a window (tests, benchmarks, the renderer) link this instead of the editor.
+juce::AudioProcessorEditor* OrvanProcessor::createEditor()
+{
+    return nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvan
+{
+/** Look-ahead peak limiter: delays the pair by L - 1 samples and applies a gain that has already
+    reached each frame's required gain when the frame comes out (held minimum over W samples,
+    instant attack, fast or slow release, then an L-sample moving average). */
+class LookAheadLimiter
+{
+public:
+    void prepare (double sampleRate);
+
+    /** One stereo frame. With limiting off the required gain is 1 and the stage settles to a delay. */
+    void process (float& left, float& right, float threshold, bool limiting) noexcept;
+
+    /** Gain applied to the frame that just came out. */
+    float lastGain() const noexcept { return lastAppliedGain; }
+    int lookAhead() const noexcept { return length; }
+    int hold() const noexcept { return holdSamples; }
+
+private:
+    static constexpr int ringFrames = 2048;
+
+    struct Entry
+    {
+        int64_t index;
+        float gain;
+    };
+
+    float pushRequiredGain (float required) noexcept;
+
+    int length = 16, holdSamples = 16;
+    std::vector<float> ring; // interleaved L, R
+    std::vector<Entry> queue;
+    int queueHead = 0, queueCount = 0;
+    std::vector<float> averageRing;
+    double averageSum = 0.0;
+    float envelope = 1.0f, follower = 1.0f;
+    float fastRelease = 0.0f, slowRelease = 0.0f, followerCoeff = 0.0f;
+    float lastAppliedGain = 1.0f;
+    int64_t counter = 0;
+};
+} // namespace orvan

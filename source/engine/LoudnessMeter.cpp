@@ -1,0 +1,133 @@
+#include "engine/LoudnessMeter.h"
+
+#include "engine/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan
+{
+namespace
+{
+    constexpr double powerFloor = 1e-12;
+    constexpr double relativeGateLu = 10.0;
+
+    BiquadCoefficients kWeightingShelf (double sr)
+    {
+        const double k = std::tan (5284.078578647628 / sr);
+        const double vh = std::pow (10.0, 0.19999219269866736);
+        const double vb = std::pow (vh, 0.4996667741545416);
+        const double q = 0.7071752369554196;
+        const double a0 = 1.0 + k / q + k * k;
+        return { (vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
+    }
+
+    BiquadCoefficients kWeightingHighPass (double sr)
+    {
+        const double k = std::tan (119.8061151453059 / sr);
+        const double q = 0.5003270373238773;
+        const double a0 = 1.0 + k / q + k * k;
+        return { 1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
+    }
+
+    int binFor (double lufs) noexcept { return std::clamp ((int) ((lufs + 70.0) * 10.0), 0, 799); }
+} // namespace
+
+double powerToLufs (double power) noexcept
+{
+    return power <= powerFloor ? -70.0 : 10.0 * std::log10 (power) - 0.691;
+}
+
+void LoudnessMeter::prepare (double sampleRate) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shelf[ch].c = kWeightingShelf (sampleRate);
+        highPass[ch].c = kWeightingHighPass (sampleRate);
+        shelf[ch].clear();
+        highPass[ch].clear();
+    }
+    samplesPerBlock = std::max (1, roundHalfAway (0.1 * sampleRate));
+    reset();
+}
+
+void LoudnessMeter::reset() noexcept
+{
+    blockSum = 0.0;
+    blockCount = 0;
+    ringIndex = ringFill = 0;
+    blockPowers.fill (0.0);
+    gatingCounts.fill (0.0);
+    gatingPowers.fill (0.0);
+    publishSilence();
+}
+
+void LoudnessMeter::publishSilence() noexcept
+{
+    shortTermLufs.store (silenceLufs);
+    integratedLufs.store (silenceLufs);
+}
+
+void LoudnessMeter::process (float left, float right) noexcept
+{
+    const double zL = highPass[0].process (shelf[0].process (left));
+    const double zR = highPass[1].process (shelf[1].process (right));
+    blockSum += zL * zL + zR * zR;
+    if (++blockCount >= samplesPerBlock)
+        completeBlock();
+}
+
+double LoudnessMeter::meanOfRecent (int count) const noexcept
+{
+    double sum = 0.0;
+    for (int i = 1; i <= count; ++i)
+        sum += blockPowers[(size_t) ((ringIndex - i + ringBlocks) % ringBlocks)];
+    return sum / count;
+}
+
+void LoudnessMeter::completeBlock() noexcept
+{
+    blockPowers[(size_t) ringIndex] = blockSum / blockCount;
+    ringIndex = (ringIndex + 1) % ringBlocks;
+    ringFill = std::min (ringFill + 1, ringBlocks);
+    blockSum = 0.0;
+    blockCount = 0;
+
+    const double momentary = meanOfRecent (std::min (momentaryBlocks, ringFill));
+    shortTermLufs.store ((float) powerToLufs (meanOfRecent (ringFill)));
+
+    if (ringFill >= momentaryBlocks)
+        addGatingBlock (momentary);
+}
+
+void LoudnessMeter::addGatingBlock (double power) noexcept
+{
+    const float momentaryLufs = (float) powerToLufs (power);
+    if (momentaryLufs > silenceLufs)
+    {
+        const int bin = binFor (momentaryLufs);
+        gatingCounts[(size_t) bin] += 1.0;
+        gatingPowers[(size_t) bin] += power;
+    }
+
+    double n = 0.0, p = 0.0;
+    for (int i = 0; i < bins; ++i)
+    {
+        n += gatingCounts[(size_t) i];
+        p += gatingPowers[(size_t) i];
+    }
+    if (n <= 0.0)
+        return;
+
+    const int relativeBin = binFor (powerToLufs (p / n) - relativeGateLu);
+    double gatedN = 0.0, gatedP = 0.0;
+    for (int i = relativeBin; i < bins; ++i)
+    {
+        gatedN += gatingCounts[(size_t) i];
+        gatedP += gatingPowers[(size_t) i];
+    }
+    if (gatedN > 0.0)
+        integratedLufs.store ((float) powerToLufs (gatedP / gatedN));
+}
+} // namespace orvan

@@ -1,0 +1,122 @@
+#include "engine/Metering.h"
+
+#include "engine/Oversamplers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan
+{
+namespace
+{
+    constexpr float peakHoldDecay = 0.995f;
+    constexpr float truePeakHoldDecay = 0.999f;
+    constexpr float reductionFloor = 1e-6f;
+    constexpr float maxLimiterReductionDb = 60.0f;
+
+    float ratioDb (float above, float below) noexcept
+    {
+        return above > below && below > reductionFloor ? 20.0f * std::log10 (above / below) : 0.0f;
+    }
+} // namespace
+
+bool WaveformFifo::push (const WaveformColumn& c) noexcept
+{
+    if (fifo.getFreeSpace() < 1)
+        return false;
+    int start1, size1, start2, size2;
+    fifo.prepareToWrite (1, start1, size1, start2, size2);
+    columns[(size_t) (size1 > 0 ? start1 : start2)] = c;
+    fifo.finishedWrite (1);
+    return true;
+}
+
+void Metering::prepare (double sampleRate, int maxBlockSize)
+{
+    truePeakOversampler = makeTruePeakOversampler (maxBlockSize);
+    loudness.prepare (sampleRate);
+}
+
+void Metering::clearHolds() noexcept
+{
+    inputHoldState = outputHoldState = truePeakState = 0.0f;
+    clipHold.store (0.0f);
+    loudness.reset();
+}
+
+void Metering::publishReset (uint32_t nowMs) noexcept
+{
+    for (auto* value : { &inputHold, &outputHold, &truePeak, &clipHold, &clip })
+        value->store (0.0f);
+    loudness.publishSilence();
+    resetTime.store (nowMs);
+}
+
+void Metering::addWaveformSample (float drivenLeft, float processedLeft, float clipAmount) noexcept
+{
+    column.beforeMin = std::min (column.beforeMin, drivenLeft);
+    column.beforeMax = std::max (column.beforeMax, drivenLeft);
+    column.afterMin = std::min (column.afterMin, processedLeft);
+    column.afterMax = std::max (column.afterMax, processedLeft);
+    column.clip = std::max (column.clip, clipAmount);
+
+    if (++columnCount == samplesPerColumn)
+    {
+        fifo.push (column);
+        column = {};
+        columnCount = 0;
+    }
+}
+
+float Metering::clipReduction (const BlockTaps& taps, bool masterEngine) const noexcept
+{
+    return masterEngine ? ratioDb (taps.clipPeakBefore, taps.clipPeakAfter)
+                        : ratioDb (taps.drivenReferencePeak, taps.processedPeak);
+}
+
+float Metering::blockTruePeak (const juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    float* channels[2] = { const_cast<float*> (output.getReadPointer (0)), const_cast<float*> (output.getReadPointer (1)) };
+    const juce::dsp::AudioBlock<const float> block (channels, 2, (size_t) numSamples);
+    const auto up = truePeakOversampler->processSamplesUp (block);
+    float peak = 0.0f;
+    for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (ch), (int) up.getNumSamples());
+        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+    }
+    return peak;
+}
+
+void Metering::publishBlock (const BlockTaps& taps, bool masterEngine, const juce::AudioBuffer<float>& output,
+                             int numSamples, bool monoOutput) noexcept
+{
+    const float reduction = clipReduction (taps, masterEngine);
+    clip.store (reduction);
+    clipHold.store (std::max (clipHold.load(), reduction));
+
+    inputHoldState = std::max (inputHoldState * peakHoldDecay, taps.inputPeak);
+    outputHoldState = std::max (outputHoldState * peakHoldDecay, taps.outputPeak);
+    inputHold.store (inputHoldState);
+    outputHold.store (outputHoldState);
+
+    outLeft.store (output.getMagnitude (0, 0, numSamples));
+    outRight.store (output.getMagnitude (1, 0, numSamples));
+
+    const float interSamplePeak = blockTruePeak (output, numSamples);
+    truePeakState = std::max (truePeakState * truePeakHoldDecay, std::max (taps.outputPeak, interSamplePeak));
+    truePeak.store (truePeakState);
+
+    const float* left = output.getReadPointer (0);
+    const float* right = output.getReadPointer (monoOutput ? 0 : 1);
+    for (int i = 0; i < numSamples; ++i)
+        loudness.process (left[i], right[i]);
+
+    driven.store (taps.drivenPeak);
+    for (size_t b = 0; b < bands.size(); ++b)
+        bands[b].store (masterEngine ? taps.bandReduction[b] : 0.0f);
+    const float minGain = taps.minLimiterGain;
+    limiter.store (minGain <= 0.0f ? maxLimiterReductionDb
+                                   : -std::max (20.0f * std::log10 (minGain), -maxLimiterReductionDb));
+}
+} // namespace orvan

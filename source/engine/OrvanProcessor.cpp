@@ -1,0 +1,428 @@
+#include "engine/OrvanProcessor.h"
+
+#include "engine/DspMath.h"
+#include "engine/Oversamplers.h"
+#include "state/Parameters.h"
+#include "state/SettingsFiles.h"
+
+#include <cmath>
+
+using namespace orvan;
+
+namespace
+{
+constexpr double smootherRampSeconds = 0.03;
+constexpr double matchRampSeconds = 0.4;
+constexpr int minPreparedBlockSize = 32;
+constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
+constexpr double matchFloor = 1e-12;
+constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
+constexpr float masterClipAmount = 0.01f;
+
+const juce::Identifier stateType ("ORVANPARAMS");
+
+float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+struct OrvanProcessor::BlockSettings
+{
+    int shape = shapeSoft;
+    bool master = true;
+    float knee = 0.0f;
+    bool drum = false, midSide = false, match = false, delta = false, bypass = false;
+    float link = 1.0f;
+    float limiterThreshold = 1.0f;
+    int oversamplingIndex = 0;
+};
+
+OrvanProcessor::OrvanProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      presets (parameters, { ParamID::bypass, ParamID::match, ParamID::delta }),
+      history (parameters)
+{
+    auto get = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    raw = { get (ParamID::drive), get (ParamID::ceiling), get (ParamID::soft), get (ParamID::shape),
+            get (ParamID::output), get (ParamID::mix), get (ParamID::drum), get (ParamID::punch),
+            get (ParamID::attack), get (ParamID::body), get (ParamID::release), get (ParamID::link),
+            get (ParamID::ms), get (ParamID::os), get (ParamID::match), get (ParamID::delta),
+            get (ParamID::bypass), get (ParamID::engine), get (ParamID::glue), get (ParamID::balance),
+            get (ParamID::lowg), get (ParamID::midg), get (ParamID::highg), get (ParamID::air),
+            get (ParamID::width), get (ParamID::clipshare) };
+
+    themeIndex = readThemeIndex();
+}
+
+OrvanProcessor::~OrvanProcessor()
+{
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorParameter* OrvanProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamID::bypass);
+}
+
+bool OrvanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
+           && layouts.getMainInputChannelSet() == out;
+}
+
+int OrvanProcessor::getOversamplerLatency (int index) const noexcept
+{
+    const auto* os = oversamplers[(size_t) index].get();
+    return os == nullptr ? 0 : juce::roundToInt (os->getLatencyInSamples());
+}
+
+int OrvanProcessor::totalLatencyFor (int index) const noexcept
+{
+    return lookAheadLength (preparedSampleRate) + safetyLimiterLatency + getOversamplerLatency (index);
+}
+
+void OrvanProcessor::setLatencyNow (int samples)
+{
+    reportedLatency.store (samples);
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+}
+
+void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = std::max (minPreparedBlockSize, maximumExpectedSamplesPerBlock);
+
+    for (int stages = 1; stages <= 3; ++stages)
+        oversamplers[(size_t) stages] = makeClipperOversampler (stages, preparedBlockSize);
+    meters.prepare (sampleRate, preparedBlockSize);
+
+    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
+        b->setSize (2, preparedBlockSize);
+    dryDelay.prepare();
+    drivenDelay.prepare();
+
+    drumShaper.prepare (sampleRate);
+    safetyLimiter.prepare (sampleRate);
+    glue.prepare (sampleRate);
+    lookAhead.prepare (sampleRate);
+    tone.prepare (sampleRate);
+    width.prepare (sampleRate);
+    dryPhase.prepare (sampleRate);
+    drivenPhase.prepare (sampleRate);
+    dcBlocker.prepare (sampleRate);
+
+    for (auto* s : { &driveGain, &ceilingGain, &outputGain, &mixAmount, &glueAmount })
+        s->reset (sampleRate, smootherRampSeconds);
+    glueAmount.setCurrentAndTargetValue (raw.glue->load());
+    driveGain.setCurrentAndTargetValue (dbToGain (raw.drive->load()));
+    ceilingGain.setCurrentAndTargetValue (dbToGain (raw.ceiling->load()));
+    outputGain.setCurrentAndTargetValue (dbToGain (raw.output->load()));
+    mixAmount.setCurrentAndTargetValue (raw.mix->load());
+    matchGain.reset (sampleRate, matchRampSeconds);
+    matchGain.setCurrentAndTargetValue (1.0f);
+
+    oversamplingIndexInUse = -1;
+    setLatencyNow (totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), sampleRate)));
+
+    inputMeanSquare = outputMeanSquare = 0.0;
+}
+
+void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void OrvanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+OrvanProcessor::BlockSettings OrvanProcessor::readBlockSettings (bool forceBypass) noexcept
+{
+    BlockSettings s;
+    const float soft = raw.soft->load();
+    s.shape = juce::jlimit (0, 3, choiceIndex (raw.shape->load()));
+    s.master = isOn (raw.engine->load());
+    const float clipShare = raw.clipshare->load();
+    s.knee = s.master ? kneeFromShare (soft, clipShare) : soft;
+    s.drum = isOn (raw.drum->load());
+    s.midSide = isOn (raw.ms->load());
+    s.match = isOn (raw.match->load());
+    s.delta = isOn (raw.delta->load());
+    s.bypass = forceBypass || isOn (raw.bypass->load());
+    s.link = raw.link->load();
+
+    const float ceilingDb = raw.ceiling->load();
+    driveGain.setTargetValue (dbToGain (raw.drive->load()));
+    ceilingGain.setTargetValue (dbToGain (ceilingDb));
+    outputGain.setTargetValue (dbToGain (raw.output->load()));
+    mixAmount.setTargetValue (raw.mix->load());
+    drumShaper.setParameters (raw.punch->load(), raw.body->load(), raw.attack->load(), raw.release->load());
+    glueAmount.setTargetValue (raw.glue->load());
+    tone.setSettings ({ raw.balance->load(), raw.lowg->load(), raw.midg->load(), raw.highg->load(), raw.air->load() });
+    width.setWidth (raw.width->load());
+    s.limiterThreshold = dbToGain (ceilingDb + clipShare);
+    s.oversamplingIndex = oversamplingIndexFor (choiceIndex (raw.os->load()), preparedSampleRate);
+    return s;
+}
+
+void OrvanProcessor::selectOversampling (int index) noexcept
+{
+    if (index == oversamplingIndexInUse)
+        return;
+
+    oversamplingIndexInUse = index;
+    if (auto* os = oversamplers[(size_t) index].get())
+        os->reset();
+
+    const int referenceDelay = lookAhead.lookAhead() - 1 + getOversamplerLatency (index);
+    dryDelay.setDelay (referenceDelay);
+    drivenDelay.setDelay (referenceDelay);
+
+    const int latency = totalLatencyFor (index);
+    if (latency != reportedLatency.load())
+    {
+        pendingLatency.store (latency);
+        triggerAsyncUpdate();
+    }
+    oversamplingFactorShown.store (1 << index);
+}
+
+void OrvanProcessor::handleAsyncUpdate()
+{
+    setLatencyNow (pendingLatency.load());
+}
+
+void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples > preparedBlockSize || oversamplers[1] == nullptr || buffer.getNumChannels() < 1)
+        return;
+
+    if (meterResetRequested.exchange (false))
+        meters.clearHolds();
+
+    const auto settings = readBlockSettings (forceBypass);
+    selectOversampling (settings.oversamplingIndex);
+
+    taps = {};
+    runFirstLoop (buffer, numSamples, settings);
+
+    const float ceiling = ceilingGain.skip (numSamples);
+    ClipContext clip { settings.shape, settings.knee, settings.midSide ? ceiling * 0.5f : ceiling, settings.link };
+    runClipper (numSamples, clip);
+    taps.clipPeakBefore = clip.peakBefore;
+    taps.clipPeakAfter = clip.peakAfter;
+
+    runSecondLoop (buffer, numSamples, settings, clip);
+    meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
+}
+
+void OrvanProcessor::runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept
+{
+    const float* inLeft = buffer.getReadPointer (0);
+    const float* inRight = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : inLeft;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        // A broken upstream plug-in can send NaN or Inf; they would poison every recursive filter.
+        const float inL = sanitise (inLeft[j]), inR = sanitise (inRight[j]);
+        dryCopy.setSample (0, j, inL);
+        dryCopy.setSample (1, j, inR);
+        taps.inputPeak = std::max ({ taps.inputPeak, std::abs (inL), std::abs (inR) });
+        inputMeanSquare = meanSquareKeep * inputMeanSquare + meanSquareAdd * ((double) inL * inL + (double) inR * inR) / 2.0;
+
+        float g = driveGain.getNextValue();
+        if (s.drum)
+            g *= drumShaper.process (inL, inR);
+
+        float l = g * inL, r = g * inR;
+        drivenCopy.setSample (0, j, l);
+        drivenCopy.setSample (1, j, r);
+        taps.drivenPeak = std::max ({ taps.drivenPeak, std::abs (l), std::abs (r) });
+
+        if (! tone.isFlat())
+            tone.process (l, r);
+        if (width.isActive())
+            width.process (l, r);
+
+        const float glueValue = glueAmount.getNextValue();
+        if (s.master)
+        {
+            glue.process (l, r, glueValue);
+            for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+                taps.bandReduction[(size_t) b] = std::max (taps.bandReduction[(size_t) b], glue.bandReductionDb (b));
+        }
+
+        lookAhead.process (l, r, s.limiterThreshold, s.master);
+        taps.minLimiterGain = std::min (taps.minLimiterGain, lookAhead.lastGain());
+
+        if (s.midSide)
+        {
+            const float m = (l + r) * 0.5f, side = (l - r) * 0.5f;
+            l = m;
+            r = side;
+        }
+        workBuffer.setSample (0, j, l);
+        workBuffer.setSample (1, j, r);
+    }
+}
+
+void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
+{
+    if (oversamplingIndexInUse == 0)
+    {
+        float* left = workBuffer.getWritePointer (0);
+        float* right = workBuffer.getWritePointer (1);
+        for (int j = 0; j < numSamples; ++j)
+            clipPair (left[j], right[j], context);
+        return;
+    }
+
+    auto& os = *oversamplers[(size_t) oversamplingIndexInUse];
+    juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
+    auto up = os.processSamplesUp (block);
+    float* left = up.getChannelPointer (0);
+    float* right = up.getChannelPointer (1);
+    for (size_t i = 0; i < up.getNumSamples(); ++i)
+        clipPair (left[i], right[i], context);
+    os.processSamplesDown (block);
+}
+
+void OrvanProcessor::runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+                                    const ClipContext& clip) noexcept
+{
+    const bool clippingActive = clip.clippingActive();
+    const float fullCeiling = s.midSide ? clip.ceiling * 2.0f : clip.ceiling;
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float yL = workBuffer.getSample (0, j), yR = workBuffer.getSample (1, j);
+        if (s.midSide)
+        {
+            const float m = yL, side = yR;
+            yL = m + side;
+            yR = m - side;
+        }
+        if (s.shape == shapeTape)
+        {
+            yL = dcBlocker.process (0, yL);
+            yR = dcBlocker.process (1, yR);
+        }
+
+        float rL = dryCopy.getSample (0, j), rR = dryCopy.getSample (1, j);
+        float dL = drivenCopy.getSample (0, j), dR = drivenCopy.getSample (1, j);
+        dryDelay.process (rL, rR);
+        drivenDelay.process (dL, dR);
+        const float bypassL = rL, bypassR = rR;
+        if (s.master)
+        {
+            rL = (float) dryPhase.process (0, rL);
+            rR = (float) dryPhase.process (1, rR);
+            dL = (float) drivenPhase.process (0, dL);
+            dR = (float) drivenPhase.process (1, dR);
+        }
+
+        taps.processedPeak = std::max ({ taps.processedPeak, std::abs (yL), std::abs (yR) });
+        taps.drivenReferencePeak = std::max ({ taps.drivenReferencePeak, std::abs (dL), std::abs (dR) });
+        const float clipAmount = s.master ? (clippingActive ? masterClipAmount : 0.0f) : std::abs (dL) - std::abs (yL);
+        meters.addWaveformSample (dL, yL, clipAmount);
+
+        if (s.delta)
+        {
+            yL = dL - yL;
+            yR = dR - yR;
+        }
+        const float m = mixAmount.getNextValue();
+        if (! s.delta)
+        {
+            yL = (1.0f - m) * rL + m * yL;
+            yR = (1.0f - m) * rR + m * yR;
+        }
+
+        outputMeanSquare = meanSquareKeep * outputMeanSquare + meanSquareAdd * ((double) yL * yL + (double) yR * yR) / 2.0;
+        const float g = outputGain.getNextValue();
+        float finalGain = g;
+        if (s.match && ! s.delta)
+        {
+            const double ratio = std::sqrt ((inputMeanSquare + matchFloor) / (outputMeanSquare + matchFloor));
+            matchGain.setTargetValue ((float) juce::jlimit (minMatchGain, maxMatchGain, ratio));
+            finalGain = g * matchGain.getNextValue();
+        }
+        else
+        {
+            matchGain.setCurrentAndTargetValue (1.0f);
+        }
+
+        if (s.bypass)
+        {
+            yL = bypassL;
+            yR = bypassR;
+        }
+        safetyLimiter.process (yL, yR, fullCeiling, ! s.delta && ! s.bypass);
+        if (! s.bypass)
+        {
+            yL *= finalGain;
+            yR *= finalGain;
+        }
+
+        outLeft[j] = yL;
+        if (outRight != nullptr)
+            outRight[j] = yR;
+        outputCopy.setSample (0, j, yL);
+        outputCopy.setSample (1, j, yR);
+        taps.outputPeak = std::max ({ taps.outputPeak, std::abs (yL), std::abs (yR) });
+    }
+}
+
+void OrvanProcessor::resetMeters()
+{
+    meterResetRequested.store (true);
+    meters.publishReset (juce::Time::getMillisecondCounter());
+}
+
+void OrvanProcessor::setThemeIndex (int index)
+{
+    themeIndex = juce::jlimit (0, numThemes - 1, index);
+    writeThemeIndex (themeIndex);
+}
+
+bool OrvanProcessor::applyTypedValue (const juce::String& paramId, const juce::String& text)
+{
+    auto* parameter = parameters.getParameter (paramId);
+    if (parameter == nullptr)
+        return false;
+    const auto value = parseTypedValue (paramId, text, parameter->getNormalisableRange());
+    if (! value)
+        return false;
+    pushUndoSnapshot();
+    setParameterPlain (*parameter, *value);
+    return true;
+}
+
+void OrvanProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    StateExtras extras { presets.getCurrentPresetName(), history.getSlot (0), history.getSlot (1), history.getAbIndex(),
+                         uiScale };
+    writeStateBlob (parameters, extras, destData);
+}
+
+void OrvanProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto restored = readStateBlob (data, sizeInBytes, parameters.state.getType());
+    if (! restored)
+        return;
+
+    const auto& e = restored->extras;
+    presets.setCurrentPresetName (e.presetName);
+    history.setSlots (e.slotA, e.slotB, e.abIndex);
+    uiScale = e.uiScale;
+    parameters.replaceState (restored->tree);
+}

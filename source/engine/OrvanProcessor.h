@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/ClipCurves.h"
+#include "engine/DrumShaper.h"
+#include "engine/LookAheadLimiter.h"
+#include "engine/Metering.h"
+#include "engine/ReferenceDelay.h"
+#include "engine/SafetyLimiter.h"
+#include "engine/ThreeBandGlue.h"
+#include "engine/ToneStage.h"
+#include "engine/WidthStage.h"
+#include "state/PluginState.h"
+#include "state/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** ORVAN's audio processor: drive, drum shaper, tone and width, the glue compressor and look-ahead
+    limiter, the clipper (optionally oversampled), the output stage and the meters; plus the state
+    the editor and the host need (parameters, presets, A/B, undo, UI settings). */
+class OrvanProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
+{
+public:
+    OrvanProcessor();
+    ~OrvanProcessor() override;
+
+    const juce::String getName() const override { return "ORVAN"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** A host's own bypass still hears the input delayed by the reported latency. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "ORVAN"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void handleAsyncUpdate() override;
+
+    // Message-thread state for the editor.
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    orvan::PresetManager& getPresetManager() noexcept { return presets; }
+    void toggleAB() { history.toggleAB(); }
+    void pushUndoSnapshot() { history.pushUndoSnapshot(); }
+    void undoLast() { history.undoLast(); }
+    const orvan::StateHistory& getHistory() const noexcept { return history; }
+    int getAbIndex() const noexcept { return history.getAbIndex(); }
+    float getUiScale() const noexcept { return uiScale; }
+    void setUiScale (float scale) noexcept { uiScale = scale; }
+    int getThemeIndex() const noexcept { return themeIndex; }
+    /** Sets the theme and remembers it in tema.txt. */
+    void setThemeIndex (int index);
+
+    /** The value entry: parses typed text for a float parameter, pushes an undo snapshot and sets it.
+        Returns false (nothing pushed, nothing changed) when the text holds no number. */
+    bool applyTypedValue (const juce::String& paramId, const juce::String& text);
+
+    // Meters (read-only from the editor).
+    const orvan::MeterReadings& getMeters() const noexcept { return meters; }
+    /** Oversampling factor in use: 1, 2, 4 or 8. */
+    int getOversamplingFactor() const noexcept { return oversamplingFactorShown.load(); }
+    /** Clears the peak holds, clip hold and loudness at once; the audio thread follows next block. */
+    void resetMeters();
+    /** Hands every waiting waveform column to sink (message thread, single reader). */
+    template <typename Sink>
+    int drainWaveform (Sink&& sink) { return meters.waveform().drain (std::forward<Sink> (sink)); }
+
+    // For tests and tools: the latency the current settings will report.
+    int getLookAheadLength() const noexcept { return lookAhead.lookAhead(); }
+    int getOversamplerLatency (int index) const noexcept;
+
+private:
+    struct BlockSettings;
+
+    void process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
+    BlockSettings readBlockSettings (bool forceBypass) noexcept;
+    void selectOversampling (int index) noexcept;
+    void runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept;
+    void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
+    void runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+                        const orvan::ClipContext& clip) noexcept;
+    void setLatencyNow (int samples);
+    int totalLatencyFor (int oversamplingIndex) const noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    orvan::PresetManager presets;
+    orvan::StateHistory history;
+    float uiScale = 0.0f;
+    int themeIndex = 0;
+
+    struct RawParameters
+    {
+        std::atomic<float>*drive, *ceiling, *soft, *shape, *output, *mix, *drum, *punch, *attack, *body, *release, *link, *ms,
+            *os, *match, *delta, *bypass, *engine, *glue, *balance, *lowg, *midg, *highg, *air, *width, *clipshare;
+    };
+    RawParameters raw;
+
+    orvan::Metering meters;
+    std::atomic<bool> meterResetRequested { false };
+    std::atomic<int> oversamplingFactorShown { 4 };
+    std::atomic<int> pendingLatency { 0 };
+    std::atomic<int> reportedLatency { 0 };
+
+    double preparedSampleRate = 48000.0;
+    int preparedBlockSize = 512;
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    int oversamplingIndexInUse = -1;
+
+    juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
+    orvan::ReferenceDelay dryDelay, drivenDelay;
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother driveGain, ceilingGain, outputGain, mixAmount, matchGain, glueAmount;
+    double inputMeanSquare = 0.0, outputMeanSquare = 0.0;
+
+    orvan::DrumShaper drumShaper;
+    orvan::ToneStage tone;
+    orvan::WidthStage width;
+    orvan::ThreeBandGlue glue;
+    orvan::LookAheadLimiter lookAhead;
+    orvan::TapeDcBlocker dcBlocker;
+    orvan::AllPassNetwork dryPhase, drivenPhase;
+    orvan::SafetyLimiter safetyLimiter;
+    orvan::BlockTaps taps;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanProcessor)
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvan
+{
+/** True-peak safety limiter just under the ceiling: estimates inter-sample peaks with an 8x
+    windowed-sinc interpolator and delays its output by 75 samples so the gain is in place first. */
+class SafetyLimiter
+{
+public:
+    static constexpr int phases = 7;
+    static constexpr int taps = 24;
+    static constexpr int delaySamples = 75;
+    using Table = std::array<std::array<float, taps>, phases>;
+
+    void prepare (double sampleRate) noexcept;
+
+    /** Writes one pair, returns (in place) the pair written 75 samples earlier. The gain is applied
+        only when applyGain is set; the analysis runs either way so it stays current. */
+    void process (float& left, float& right, float ceiling, bool applyGain) noexcept;
+
+    /** The interpolation table: phase k (1..7 stored at k-1) between two samples, 24 taps. */
+    static Table makeInterpolationTable();
+
+    /** Largest magnitude of the samples at position h and of the 7 interpolated points after it. */
+    float interpolatedPeak (int64_t h) const noexcept;
+
+private:
+    static constexpr int ringSize = 128, ringMask = ringSize - 1;
+    static constexpr int holdSamples = 64, queueSize = 66;
+    static constexpr int lookAhead = 12; // the analysis position trails the write position
+
+    struct Entry
+    {
+        int64_t index;
+        float gain;
+    };
+
+    float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
+    float windowMinimum (float required) noexcept;
+
+    Table table {};
+    std::array<std::array<float, ringSize>, 2> ring {};
+    std::array<Entry, queueSize> queue {};
+    int queueHead = 0, queueCount = 0;
+    std::array<float, holdSamples> average {};
+    double averageSum = holdSamples;
+    float smoothed = 1.0f, releaseCoeff = 0.0f;
+    int64_t written = 0;
+};
+} // namespace orvan

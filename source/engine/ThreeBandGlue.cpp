@@ -1,0 +1,115 @@
+#include "engine/ThreeBandGlue.h"
+
+#include "engine/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan
+{
+const ThreeBandGlue::Band ThreeBandGlue::bands[numBands] = {
+    // weight, offset, slope, maxSlope, maxBase, attack, release
+    { 0.9f, 3.0f, 3.0f, 4.0f, 1.5f, 10.0f, 250.0f }, // low, below 150 Hz
+    { 1.0f, 3.0f, 3.0f, 4.0f, 1.5f, 3.0f, 120.0f }, // mid
+    { 0.9f, 11.0f, 3.0f, 4.0f, 1.5f, 4.0f, 50.0f }, // high, above 3 kHz
+};
+
+namespace
+{
+    constexpr float glueOffThreshold = 0.0005f;
+    constexpr float offDecay = 0.999f;
+    constexpr double meanSquareSeconds = 1.2;
+    constexpr double reductionSeconds = 3.0;
+    constexpr float levelGateDb = -65.0f;
+    constexpr float envelopeFloor = 1e-6f;
+} // namespace
+
+void ThreeBandGlue::prepare (double sampleRate)
+{
+    lp150.design (butterworthLowPass (lowSplitHz, sampleRate));
+    hp150.design (butterworthHighPass (lowSplitHz, sampleRate));
+    midLp3000.design (butterworthLowPass (highSplitHz, sampleRate));
+    highHp3000.design (butterworthHighPass (highSplitHz, sampleRate));
+    lowLp3000.design (butterworthLowPass (highSplitHz, sampleRate));
+    lowHp3000.design (butterworthHighPass (highSplitHz, sampleRate));
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        attack[k] = onePoleCoefficient (bands[k].attackMs * 0.001, sampleRate);
+        release[k] = onePoleCoefficient (bands[k].releaseMs * 0.001, sampleRate);
+        envelope[k] = smoothed[k] = reduction[k] = 0.0f;
+        meanSquare[k] = 1e-9;
+    }
+    meanSquareCoeff = onePoleCoefficient (meanSquareSeconds, sampleRate);
+    reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
+}
+
+float ThreeBandGlue::reductionFor (int band, float glue, float peakDb, float levelDb) noexcept
+{
+    const Band& b = bands[band];
+    const float g = glue * b.weight;
+    const float excess = peakDb - (levelDb + b.offsetDb - g * b.slope);
+
+    float kneeValue;
+    if (excess <= -3.0f)
+        kneeValue = 0.0f;
+    else if (excess < 3.0f)
+        kneeValue = (excess + 3.0f) * (excess + 3.0f) / 12.0f;
+    else
+        kneeValue = excess;
+
+    return std::min (b.maxBaseDb + g * b.maxSlopeDb, (1.0f - 1.0f / (1.0f + g * b.slope)) * kneeValue);
+}
+
+void ThreeBandGlue::process (float& left, float& right, float glue) noexcept
+{
+    double split[2][numBands];
+    const double in[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double a = lp150.process (ch, in[ch]);
+        const double b = hp150.process (ch, in[ch]);
+        split[ch][0] = lowLp3000.process (ch, a) + lowHp3000.process (ch, a);
+        split[ch][1] = midLp3000.process (ch, b);
+        split[ch][2] = highHp3000.process (ch, b);
+    }
+
+    if (glue <= glueOffThreshold)
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            reduction[k] = 0.0f;
+            smoothed[k] *= offDecay;
+        }
+        left = (float) (split[0][0] + split[0][1] + split[0][2]);
+        right = (float) (split[1][0] + split[1][1] + split[1][2]);
+        return;
+    }
+
+    const double cMs = meanSquareCoeff;
+    double outL = 0.0, outR = 0.0;
+    for (int k = 0; k < numBands; ++k)
+    {
+        const double bL = split[0][k], bR = split[1][k];
+        const float x = (float) std::max (std::abs (bL), std::abs (bR));
+        const float coeff = x > envelope[k] ? attack[k] : release[k];
+        envelope[k] = x + (envelope[k] - x) * coeff;
+
+        meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
+        const float level = (float) (10.0 * std::log10 (meanSquare[k] + 1e-20));
+
+        float r = 0.0f;
+        if (level > levelGateDb && envelope[k] > envelopeFloor)
+            r = reductionFor (k, glue, 20.0f * std::log10 (envelope[k]), level);
+
+        smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
+        reduction[k] = r;
+
+        const double gain = dbToGain (smoothed[k] - r);
+        outL += gain * bL;
+        outR += gain * bR;
+    }
+    left = (float) outL;
+    right = (float) outR;
+}
+} // namespace orvan

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+namespace orvan
+{
+/** Three-band crest-factor glue compressor ("Densidad").
+    Splits at 150 Hz and 3 kHz (the low band passes the 3 kHz all-pass so the bands sum to an
+    all-pass of the input) and pulls each band's transients towards its recent crest factor. */
+class ThreeBandGlue
+{
+public:
+    static constexpr int numBands = 3;
+
+    void prepare (double sampleRate);
+
+    /** One stereo sample; glue is the smoothed amount 0..1. */
+    void process (float& left, float& right, float glue) noexcept;
+
+    /** Instantaneous reduction of each band in dB from the last sample. */
+    float bandReductionDb (int band) const noexcept { return reduction[band]; }
+    float smoothedReductionDb (int band) const noexcept { return smoothed[band]; }
+
+    /** Gain reduction in dB for one band given its peak envelope and mean-square level (pure law). */
+    static float reductionFor (int band, float glue, float peakDb, float levelDb) noexcept;
+
+private:
+    struct Band
+    {
+        float weight, offsetDb, slope, maxSlopeDb, maxBaseDb, attackMs, releaseMs;
+    };
+    static const Band bands[numBands];
+
+    CrossoverSection lp150, hp150, midLp3000, highHp3000, lowLp3000, lowHp3000;
+    float attack[numBands] {}, release[numBands] {};
+    float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {};
+    double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
+    float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;
+};
+} // namespace orvan

@@ -1,0 +1,115 @@
+#include "engine/ToneStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan
+{
+namespace
+{
+    constexpr float redesignStep = 0.0001f;
+    constexpr float balanceFlat = 0.001f;
+    constexpr float gainFlat = 0.01f;
+    constexpr float airOn = 0.0005f;
+    constexpr double exciterInputHz = 3200.0;
+    constexpr double exciterOutputHz = 5000.0;
+    constexpr double exciterRise = 0.995, exciterFall = 0.9995;
+    constexpr double exciterFloor = 1e-5;
+    constexpr double exciterMix = 0.7;
+
+    bool moved (float a, float b) noexcept { return std::abs (a - b) >= redesignStep; }
+} // namespace
+
+void designToneChain (const ToneSettings& s, double sr, BiquadCoefficients out[6])
+{
+    out[0] = lowShelf (220.0, 3.5 * s.balance, sr);
+    out[1] = highShelf (3500.0, -3.5 * s.balance, sr);
+    out[2] = lowShelf (110.0, s.lowDb, sr);
+    out[3] = peakFilter (1100.0, s.midDb, 0.8, sr);
+    out[4] = highShelf (7500.0, s.highDb, sr);
+    out[5] = highShelf (10000.0, 3.0 * s.air, sr);
+}
+
+double toneResponseDb (const ToneSettings& settings, double freqHz, double sampleRate)
+{
+    BiquadCoefficients c[ToneStage::chainLength];
+    designToneChain (settings, sampleRate, c);
+    double db = 0.0;
+    for (const auto& section : c)
+        db += magnitudeDb (section, freqHz, sampleRate);
+    return db;
+}
+
+void ToneStage::prepare (double sr) noexcept
+{
+    sampleRate = sr;
+    for (auto& channel : chain)
+        for (auto& b : channel)
+            b.clear();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        exciterInput[ch].clear();
+        exciterOutput[ch].clear();
+    }
+    exciterEnvelope = 0.0;
+    cached.balance = 99.0f;
+    setSettings ({});
+}
+
+void ToneStage::setSettings (const ToneSettings& s) noexcept
+{
+    if (! (moved (s.balance, cached.balance) || moved (s.lowDb, cached.lowDb) || moved (s.midDb, cached.midDb)
+           || moved (s.highDb, cached.highDb) || moved (s.air, cached.air)))
+        return;
+
+    cached = s;
+    airAmount = s.air;
+    flat = std::abs (s.balance) < balanceFlat && std::abs (s.lowDb) < gainFlat && std::abs (s.midDb) < gainFlat
+           && std::abs (s.highDb) < gainFlat;
+
+    BiquadCoefficients c[chainLength];
+    designToneChain (s, sampleRate, c);
+    for (auto& channel : chain)
+        for (int i = 0; i < chainLength; ++i)
+            channel[i].c = c[i];
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        exciterInput[ch].c = exciterHighPass (exciterInputHz, sampleRate);
+        exciterOutput[ch].c = exciterHighPass (exciterOutputHz, sampleRate);
+    }
+
+    if (s.air > airOn)
+        flat = false;
+}
+
+double ToneStage::exciteChannel (int channel, double h, double d) noexcept
+{
+    const double ratio = h / d;
+    const double u = ratio * ratio * 0.5;
+    return exciterOutput[channel].process (u / (u + 1.0) * d);
+}
+
+void ToneStage::process (float& left, float& right) noexcept
+{
+    double x[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+        for (auto& b : chain[ch])
+            x[ch] = b.process (x[ch]);
+
+    if (airAmount > airOn)
+    {
+        const double hL = exciterInput[0].process (x[0]);
+        const double hR = exciterInput[1].process (x[1]);
+        const double p = std::max (std::abs (hL), std::abs (hR));
+        exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
+        const double d = exciterEnvelope + exciterFloor;
+        const double air = (double) airAmount;
+        x[0] += air * exciterMix * exciteChannel (0, hL, d);
+        x[1] += air * exciterMix * exciteChannel (1, hR, d);
+    }
+
+    left = (float) x[0];
+    right = (float) x[1];
+}
+} // namespace orvan

@@ -1,0 +1,39 @@
+#include "engine/WidthStage.h"
+
+#include <cmath>
+
+namespace orvan
+{
+namespace
+{
+    constexpr double shelfHz = 1500.0;
+    constexpr double maxShelfDb = 5.0;
+    constexpr float activeThreshold = 0.001f;
+    constexpr float redesignStep = 0.0001f;
+} // namespace
+
+void WidthStage::prepare (double sr) noexcept
+{
+    sampleRate = sr;
+    sideShelf.clear();
+    cachedWidth = -1.0f;
+    setWidth (0.0f);
+}
+
+void WidthStage::setWidth (float width) noexcept
+{
+    if (std::abs (width - cachedWidth) < redesignStep)
+        return;
+    active = width > activeThreshold;
+    cachedWidth = width;
+    sideShelf.c = highShelf (shelfHz, maxShelfDb * width, sampleRate);
+}
+
+void WidthStage::process (float& left, float& right) noexcept
+{
+    const double mid = ((double) left + right) * 0.5;
+    const double side = sideShelf.process (((double) left - right) * 0.5);
+    left = (float) (mid + side);
+    right = (float) (mid - side);
+}
+} // namespace orvan

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+namespace orvan
+{
+/** Widens the highs: a 1500 Hz high shelf of up to +5 dB on the side signal. */
+class WidthStage
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** Per block; width 0..1. Redesigns only when it moved by 0.0001 or more. */
+    void setWidth (float width) noexcept;
+
+    bool isActive() const noexcept { return active; }
+
+    void process (float& left, float& right) noexcept;
+
+private:
+    double sampleRate = 48000.0;
+    Biquad sideShelf;
+    float cachedWidth = -1.0f;
+    bool active = false;
+};
+} // namespace orvan

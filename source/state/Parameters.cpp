@@ -1,0 +1,146 @@
+#include "state/Parameters.h"
+
+namespace orvan
+{
+namespace
+{
+    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+    using Format = juce::String (*) (float);
+    constexpr int versionHint = 1;
+
+    void addFloat (Layout& layout, const char* id, const char* name, float start, float end, float interval,
+                   float skew, float defaultValue, Format format)
+    {
+        auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+            [format] (float value, int) { return format (value); });
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
+                                                                 juce::NormalisableRange<float> (start, end, interval, skew),
+                                                                 defaultValue, attributes));
+    }
+
+    void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
+    {
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name, choices,
+                                                                  defaultIndex));
+    }
+
+    void addBool (Layout& layout, const char* id, const char* name)
+    {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, false));
+    }
+
+    juce::String oneDecimal (float value) { return juce::String (value, 1); }
+} // namespace
+
+Layout createParameterLayout()
+{
+    namespace P = ParamID;
+    Layout layout;
+    addFloat (layout, P::drive, "Drive", 0.0f, 24.0f, 0.01f, 0.6f, 0.0f, formatSignedDb);
+    addFloat (layout, P::ceiling, "Techo", -12.0f, 0.0f, 0.01f, 2.0f, -0.1f, formatDbfs);
+    addFloat (layout, P::soft, "Suavidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.35f, formatPercent);
+    addChoice (layout, P::shape, "Forma", { "Duro", "Suave", "Redondo", "Cinta" }, 1);
+    addFloat (layout, P::output, "Salida", -24.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::mix, "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, formatPercent);
+    addBool (layout, P::drum, "Modo Drums");
+    addFloat (layout, P::punch, "Golpe", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::attack, "Ataque", 0.5f, 50.0f, 0.01f, 0.5f, 8.0f, formatMilliseconds);
+    addFloat (layout, P::body, "Cuerpo", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::release, "Suelta", 20.0f, 500.0f, 0.1f, 0.5f, 120.0f, formatMilliseconds);
+    addFloat (layout, P::link, "Stereo Link", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, formatPercent);
+    addBool (layout, P::ms, "Mid / Side");
+    addChoice (layout, P::os, "Oversampling", { "Auto", "2x", "4x", "8x" }, 0);
+    addBool (layout, P::match, "Igualar volumen");
+    addBool (layout, P::delta, "Solo recorte");
+    addBool (layout, P::bypass, "Bypass");
+    addChoice (layout, P::engine, "Motor", { "Clipper", "Master Limpio" }, 1);
+    addFloat (layout, P::glue, "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f, formatPercent);
+    addFloat (layout, P::balance, "Balance", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatBalance);
+    addFloat (layout, P::lowg, "Graves", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::midg, "Medios", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::highg, "Agudos", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
+    addFloat (layout, P::air, "Brillo", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatPercent);
+    addFloat (layout, P::width, "Ancho", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatPercent);
+    addFloat (layout, P::clipshare, "Recorte", 0.0f, 6.0f, 0.01f, 1.0f, 1.0f, formatSignedDb);
+    return layout;
+}
+
+juce::String formatSignedDb (float value)
+{
+    return (value > 0.0f ? "+" : "") + oneDecimal (value) + " dB";
+}
+
+juce::String formatDbfs (float value)
+{
+    return juce::String (value, 2) + " dBFS";
+}
+
+juce::String formatPercent (float value)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+
+juce::String formatMilliseconds (float value)
+{
+    return (value < 10.0f ? oneDecimal (value) : juce::String (juce::roundToInt (value))) + " ms";
+}
+
+juce::String formatBalance (float value)
+{
+    if (std::abs (value) < 0.02f)
+        return "CENTRO";
+    return (value < 0.0f ? "BRILLO " : "CUERPO ") + formatPercent (std::abs (value));
+}
+
+bool isPercentParameter (const juce::String& id)
+{
+    namespace P = ParamID;
+    for (auto* percentId : { P::soft, P::mix, P::link, P::glue, P::air, P::balance, P::width })
+        if (id == percentId)
+            return true;
+    return false;
+}
+
+std::optional<float> parseTypedValue (const juce::String& paramId, const juce::String& text,
+                                      const juce::NormalisableRange<float>& range)
+{
+    const bool saysBright = text.containsIgnoreCase ("brillo");
+    const bool saysBody = text.containsIgnoreCase ("cuerpo");
+
+    const auto digits = text.replaceCharacter (',', '.').retainCharacters ("0123456789.-+");
+    if (digits.isEmpty() || digits == "-" || digits == "+")
+        return std::nullopt;
+
+    float value = (float) std::strtod (digits.toRawUTF8(), nullptr);
+
+    if (isPercentParameter (paramId))
+    {
+        if (std::abs (value) > 1.0f || text.contains ("%"))
+            value /= 100.0f;
+    }
+
+    if (paramId == ParamID::balance)
+    {
+        if (saysBright)
+            value = -std::abs (value);
+        if (saysBody)
+            value = std::abs (value);
+    }
+
+    return value < range.start ? range.start : std::min (range.end, value);
+}
+
+void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    const auto& range = parameter.getNormalisableRange();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    parameter.endChangeGesture();
+}
+
+float getParameterPlain (const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue())));
+}
+} // namespace orvan

@@ -1,0 +1,116 @@
+#include "state/PluginState.h"
+
+namespace orvan
+{
+namespace
+{
+    void stripExtras (juce::ValueTree& tree)
+    {
+        // Snapshots, slots and saved states would otherwise nest older copies of themselves.
+        for (auto* name : { StateAttr::preset, StateAttr::slotA, StateAttr::slotB, StateAttr::abIndex, StateAttr::uiScale })
+            tree.removeProperty (name, nullptr);
+    }
+
+    constexpr uint32_t blobMagic = 0x21324356; // "VC2!"
+    constexpr int blobHeaderSize = 8;
+} // namespace
+
+void writeStateBlob (juce::AudioProcessorValueTreeState& parameters, const StateExtras& extras,
+                     juce::MemoryBlock& destination)
+{
+    auto tree = parameters.copyState();
+    tree.setProperty (StateAttr::preset, extras.presetName, nullptr);
+    tree.setProperty (StateAttr::slotA, extras.slotA, nullptr);
+    tree.setProperty (StateAttr::slotB, extras.slotB, nullptr);
+    tree.setProperty (StateAttr::abIndex, extras.abIndex, nullptr);
+    if (extras.uiScale > 0.0f)
+        tree.setProperty (StateAttr::uiScale, extras.uiScale, nullptr);
+
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+std::optional<RestoredState> readStateBlob (const void* data, int size, const juce::Identifier& stateType)
+{
+    if (data == nullptr || size <= blobHeaderSize)
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
+        return std::nullopt;
+    const uint32_t length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length == 0 || (length & 0x80000000u) != 0)
+        return std::nullopt;
+
+    const auto textLength = (size_t) std::min<int64_t> ((int64_t) length, (int64_t) size - blobHeaderSize);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + blobHeaderSize), (int) textLength);
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return std::nullopt;
+
+    RestoredState restored;
+    restored.tree = juce::ValueTree::fromXml (*xml);
+    if (! restored.tree.isValid())
+        return std::nullopt;
+
+    auto& e = restored.extras;
+    e.presetName = restored.tree.getProperty (StateAttr::preset, "Init (transparente)").toString();
+    e.slotA = restored.tree.getProperty (StateAttr::slotA).toString();
+    e.slotB = restored.tree.getProperty (StateAttr::slotB).toString();
+    e.abIndex = juce::jlimit (0, 1, (int) restored.tree.getProperty (StateAttr::abIndex, 0));
+    const double ui = restored.tree.getProperty (StateAttr::uiScale, 0.0);
+    e.uiScale = std::isfinite (ui) ? (float) ui : 0.0f;
+    stripExtras (restored.tree);
+    return restored;
+}
+
+juce::String StateHistory::makeSnapshot() const
+{
+    const auto xml = parameters.copyState().createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+bool StateHistory::restoreSnapshot (const juce::String& snapshot)
+{
+    const auto xml = juce::parseXML (snapshot);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+        return false;
+    auto tree = juce::ValueTree::fromXml (*xml);
+    stripExtras (tree);
+    parameters.replaceState (tree);
+    return true;
+}
+
+void StateHistory::toggleAB()
+{
+    const int stored = abIndex;
+    abSlots[stored] = makeSnapshot();
+    abIndex = 1 - abIndex;
+    if (abSlots[abIndex].isNotEmpty())
+        restoreSnapshot (abSlots[abIndex]);
+    else
+        abSlots[abIndex] = abSlots[stored];
+}
+
+void StateHistory::pushUndoSnapshot()
+{
+    undoHistory.add (makeSnapshot());
+    while (undoHistory.size() > maxUndoSteps)
+        undoHistory.remove (0);
+}
+
+void StateHistory::undoLast()
+{
+    if (undoHistory.isEmpty())
+        return;
+    restoreSnapshot (undoHistory[undoHistory.size() - 1]);
+    undoHistory.remove (undoHistory.size() - 1);
+}
+
+void StateHistory::setSlots (const juce::String& a, const juce::String& b, int activeIndex)
+{
+    abSlots[0] = a;
+    abSlots[1] = b;
+    abIndex = juce::jlimit (0, 1, activeIndex);
+}
+} // namespace orvan

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace orvan
+{
+/** What a saved state blob carries besides the parameters. */
+struct StateExtras
+{
+    juce::String presetName;
+    juce::String slotA, slotB;
+    int abIndex = 0;
+    float uiScale = 0.0f;
+};
+
+/** Attribute names of the state root. */
+namespace StateAttr
+{
+    inline constexpr const char* preset = "preset";
+    inline constexpr const char* slotA = "abA";
+    inline constexpr const char* slotB = "abB";
+    inline constexpr const char* abIndex = "ab";
+    inline constexpr const char* uiScale = "ui";
+} // namespace StateAttr
+
+/** The binary state blob: the parameter tree with the extras as root attributes. */
+void writeStateBlob (juce::AudioProcessorValueTreeState& parameters, const StateExtras& extras,
+                     juce::MemoryBlock& destination);
+
+/** A parsed blob: the parameter tree (extras stripped) and the extras, or nothing when the blob is
+    not one of ours. */
+struct RestoredState
+{
+    juce::ValueTree tree;
+    StateExtras extras;
+};
+std::optional<RestoredState> readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
+
+/** A/B comparison slots and the undo history. Message thread only. */
+class StateHistory
+{
+public:
+    static constexpr int maxUndoSteps = 50;
+
+    explicit StateHistory (juce::AudioProcessorValueTreeState& state) : parameters (state) {}
+
+    /** The parameter state as XML text. */
+    juce::String makeSnapshot() const;
+
+    /** Replaces the parameter state from a snapshot; false when the text is not one. */
+    bool restoreSnapshot (const juce::String& snapshot);
+
+    /** Stores the active slot and recalls the other one (the first press copies A into B). */
+    void toggleAB();
+
+    void pushUndoSnapshot();
+    /** Restores the newest snapshot and drops it; nothing when the history is empty. */
+    void undoLast();
+    int undoDepth() const noexcept { return undoHistory.size(); }
+
+    int getAbIndex() const noexcept { return abIndex; }
+    const juce::String& getSlot (int index) const noexcept { return abSlots[index & 1]; }
+    void setSlots (const juce::String& a, const juce::String& b, int activeIndex);
+
+private:
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::String abSlots[2];
+    int abIndex = 0;
+    juce::StringArray undoHistory;
+};
+} // namespace orvan

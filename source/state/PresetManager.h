@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace orvan
+{
+/** A built-in preset: a name and the plain values it sets, in order. */
+struct FactoryPreset
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+};
+
+/** The sixteen factory presets, in menu order. */
+const std::vector<FactoryPreset>& factoryPresets();
+
+/** Factory presets, user preset files (*.zelp) and the name of the current preset. */
+class PresetManager
+{
+public:
+    static constexpr const char* fileExtension = ".zelp";
+    static constexpr const char* rootTag = "ZELPRESET";
+
+    PresetManager (juce::AudioProcessorValueTreeState& parameters, juce::StringArray exemptIds);
+
+    /** Every non-exempt parameter back to its default, then the preset's values. Bad index: nothing. */
+    void applyFactoryPreset (int index);
+
+    /** Loads a preset file; false (and nothing changed) when it is unreadable or not a preset. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** Writes the current parameters as a preset in the presets folder; false when nothing was saved. */
+    bool savePresetFile (const juce::String& typedName);
+
+    /** Previous (-1) or next (+1) over the factory presets followed by the user files. */
+    void stepPreset (int delta);
+
+    /** Position of the current preset in the combined list, or -1. */
+    int currentPresetIndex (const juce::Array<juce::File>& userFiles) const;
+
+    bool isExempt (const juce::String& paramId) const { return exemptIds.contains (paramId); }
+
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
+    /** Data folder/Presets, created on demand. */
+    static juce::File presetsFolder();
+
+    /** *.zelp files directly in the presets folder, sorted by name ignoring case. */
+    static juce::Array<juce::File> userPresetFiles();
+
+    /** The file a typed name saves to, or an empty File when the name gives no legal file name. */
+    static juce::File presetFileFor (const juce::String& typedName);
+
+private:
+    juce::AudioProcessorValueTreeState& parameters;
+    const juce::StringArray exemptIds;
+    std::shared_ptr<const juce::String> currentName;
+};
+} // namespace orvan

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvan
+{
+/** The data folder: Documents/QUILLMOOR/ORVAN, created on demand. Tests point it elsewhere. */
+juce::File dataFolder();
+
+/** Redirects the data folder (tests use a temporary directory); an empty File restores the default. */
+void setDataFolderForTesting (const juce::File& folder);
+
+/** Replaces a small text file whole (8-bit, no byte-order mark) through a hidden temporary file beside
+    it, so a failed write leaves the old file as it was. */
+bool replaceFileText (const juce::File& target, const juce::String& text);
+
+constexpr int numThemes = 6;
+constexpr float defaultWindowScale = 0.9f;
+constexpr float minWindowScale = 0.5f;
+constexpr float maxWindowScale = 1.3f;
+
+juce::File themeFile();
+juce::File windowScaleFile();
+
+/** Theme index from tema.txt: C-style integer, limited to 0..5; 0 when missing or unreadable. */
+int readThemeIndex();
+bool writeThemeIndex (int index);
+
+/** Window scale from ventana_v2.txt as stored (the editor limits it); 0.9 unless it is above 0. */
+float readWindowScale();
+/** Writes the scale with three decimals. */
+bool writeWindowScale (float scale);
+
+/** Pure parsers behind the readers. */
+int parseThemeIndex (const juce::String& text);
+float parseWindowScale (const juce::String& text);
+} // namespace orvan

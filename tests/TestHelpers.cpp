@@ -1,0 +1,90 @@
+#include "TestHelpers.h"
+
+#include "state/Parameters.h"
+
+#include <cmath>
+#include <random>
+
+namespace orvan::test
+{
+std::unique_ptr<OrvanProcessor> makeProcessor (double sampleRate, int blockSize)
+{
+    auto p = std::make_unique<OrvanProcessor>();
+    p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p->prepareToPlay (sampleRate, blockSize);
+    return p;
+}
+
+void setParam (OrvanProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.getParameters().getParameter (id);
+    if (parameter == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    setParameterPlain (*parameter, plainValue);
+}
+
+float getParam (OrvanProcessor& p, const char* id)
+{
+    return p.getParameters().getRawParameterValue (id)->load();
+}
+
+void setNeutral (OrvanProcessor& p)
+{
+    setParam (p, ParamID::drive, 0.0f);
+    setParam (p, ParamID::engine, 0.0f);
+    setParam (p, ParamID::soft, 0.0f);
+    setParam (p, ParamID::ceiling, 0.0f);
+    setParam (p, ParamID::mix, 1.0f);
+    setParam (p, ParamID::output, 0.0f);
+    setParam (p, ParamID::shape, 0.0f);
+}
+
+std::vector<std::vector<float>> processSignal (OrvanProcessor& p, const std::vector<std::vector<float>>& input,
+                                               int blockSize)
+{
+    const int channels = (int) input.size();
+    const int total = (int) input[0].size();
+    std::vector<std::vector<float>> output (input.size(), std::vector<float> ((size_t) total));
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        buffer.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
+    }
+    return output;
+}
+
+std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> x ((size_t) numSamples);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float amplitude, double phase)
+{
+    std::vector<float> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freqHz * i / sampleRate + phase);
+    return x;
+}
+
+float peakOf (const std::vector<float>& x, int start, int end)
+{
+    if (end < 0)
+        end = (int) x.size();
+    float p = 0.0f;
+    for (int i = start; i < end; ++i)
+        p = std::max (p, std::abs (x[(size_t) i]));
+    return p;
+}
+} // namespace orvan::test

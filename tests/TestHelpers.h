@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/OrvanProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvan::test
+{
+/** A prepared processor. */
+std::unique_ptr<OrvanProcessor> makeProcessor (double sampleRate = 48000.0, int blockSize = 512);
+
+/** Sets a parameter by ID to a plain value (through the same path our own code uses). */
+void setParam (OrvanProcessor& p, const char* id, float plainValue);
+float getParam (OrvanProcessor& p, const char* id);
+
+/** Every setting neutral: drive 0, Clipper, knee 0, ceiling 0 dB, mix 1, output 0 dB, tone flat. */
+void setNeutral (OrvanProcessor& p);
+
+/** Runs a stereo signal through in blocks; returns the output (same layout). */
+std::vector<std::vector<float>> processSignal (OrvanProcessor& p, const std::vector<std::vector<float>>& input,
+                                               int blockSize);
+
+/** Deterministic noise in [-amplitude, amplitude]. */
+std::vector<float> noise (int numSamples, float amplitude, unsigned seed = 1);
+std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float amplitude, double phase = 0.0);
+
+float peakOf (const std::vector<float>& x, int start = 0, int end = -1);
+} // namespace orvan::test
