@@ -1,6 +1,139 @@
 #include "TestHelpers.h"
+#include "engine/DspMath.h"
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+constexpr double oneXRate = 192000.0; // "Auto" runs the clipper without oversampling here
+
+std::vector<std::vector<float>> stereoNoise (int n, float amplitude)
+{
+    return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
+}
+} // namespace
+
+TEST (Frame, OversizedBlockPassesUntouchedAndLeavesNoTrace)
+{
+    auto a = makeProcessor (48000.0, 256);
+    auto b = makeProcessor (48000.0, 256);
+    setParam (*a, ParamID::drive, 12.0f);
+    setParam (*b, ParamID::drive, 12.0f);
+
+    const auto first = stereoNoise (256, 0.5f);
+    processSignal (*a, first, 256);
+    processSignal (*b, first, 256);
+
+    const auto big = stereoNoise (257, 0.9f);
+    EXPECT_EQ (processSignal (*a, big, 257), big);
+
+    const auto next = stereoNoise (256, 0.7f);
+    EXPECT_EQ (processSignal (*a, next, 256), processSignal (*b, next, 256));
+}
+
+TEST (Frame, UnpreparedProcessorPassesThrough)
+{
+    OrvanProcessor p;
+    const auto x = stereoNoise (64, 0.5f);
+    EXPECT_EQ (processSignal (p, x, 64), x);
+}
+
+TEST (Frame, MonoEqualsLeftOfIdenticalStereo)
+{
+    auto mono = makeProcessor();
+    auto stereo = makeProcessor();
+    for (auto* p : { mono.get(), stereo.get() })
+        setParam (*p, ParamID::drive, 9.0f);
+
+    const auto x = noise (4096, 0.8f, 3);
+    const auto monoOut = processSignal (*mono, { x }, 512);
+    const auto stereoOut = processSignal (*stereo, { x, x }, 512);
+    EXPECT_EQ (monoOut[0], stereoOut[0]);
+}
+
+TEST (Frame, SmallBlockSizesPrepareForThirtyTwo)
+{
+    auto p = makeProcessor (48000.0, 16);
+    const auto x = stereoNoise (32, 0.5f);
+    EXPECT_NE (processSignal (*p, x, 32), x); // processed (delayed), not passed through
+    const auto y = stereoNoise (33, 0.5f);
+    EXPECT_EQ (processSignal (*p, y, 33), y); // 33 > 32: passed through
+}
+
+TEST (Frame, BusLayouts)
+{
+    OrvanProcessor p;
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_EQ (p.getName(), "ORVAN");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (3), "ORVAN");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+}
+
+TEST (Frame, DriveRampIsLinearAndReachesTargetAfterThirtyMilliseconds)
+{
+    auto p = makeProcessor (oneXRate, 512);
+    setNeutral (*p);
+    const int latency = p->getLatencySamples();
+    const int ramp = (int) std::floor (0.03 * oneXRate);
+    const int n = latency + ramp + 2048;
+    const float level = 0.01f;
+
+    setParam (*p, ParamID::drive, 12.0f);
+    const auto out = processSignal (*p, { std::vector<float> ((size_t) n, level), std::vector<float> ((size_t) n, level) }, 512);
+
+    const float target = dbToGain (12.0f);
+    for (int j = 0; j < ramp; ++j)
+    {
+        const float expected = 1.0f + (target - 1.0f) * (float) (j + 1) / (float) ramp;
+        ASSERT_NEAR (out[0][(size_t) (latency + j)] / level, expected, 1e-3f) << "sample " << j;
+    }
+    EXPECT_LT (out[0][(size_t) (latency + ramp - 2)] / level, target - 1e-4f);
+    for (int j = ramp - 1; j < ramp + 100; ++j)
+        ASSERT_FLOAT_EQ (out[0][(size_t) (latency + j)], level * target);
+}
+
+TEST (Frame, MidSideDecodingInvertsEncoding)
+{
+    auto plain = makeProcessor (oneXRate);
+    auto midSide = makeProcessor (oneXRate);
+    for (auto* p : { plain.get(), midSide.get() })
+        setNeutral (*p);
+    setParam (*midSide, ParamID::ms, 1.0f);
+
+    const auto x = stereoNoise (8192, 0.45f);
+    const auto a = processSignal (*plain, x, 512);
+    const auto b = processSignal (*midSide, x, 512);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < a[ch].size(); ++i)
+            ASSERT_NEAR (a[ch][i], b[ch][i], 1e-6f);
+}
+
+TEST (Frame, LatencyChangeIsAppliedOnTheMessageThread)
+{
+    auto p = makeProcessor (48000.0);
+    const int before = p->getLatencySamples();
+    EXPECT_EQ (before, 240 + 74 + p->getOversamplerLatency (2));
+
+    setParam (*p, ParamID::os, 3.0f);
+    processSignal (*p, stereoNoise (512, 0.1f), 512);
+    EXPECT_EQ (p->getLatencySamples(), before); // the audio thread only posts it
+    EXPECT_EQ (p->getOversamplingFactor(), 8);
+
+    p->handleUpdateNowIfNeeded();
+    EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (3));
+}

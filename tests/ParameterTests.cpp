@@ -1,6 +1,185 @@
 #include "TestHelpers.h"
 #include "state/Parameters.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace orvan;
+
+namespace
+{
+struct ParamSpec
+{
+    const char* id;
+    const char* name;
+    float start, end, interval, skew, defaultValue;
+};
+
+// Choice and bool parameters appear with their index range and interval 1.
+const ParamSpec expectedParameters[] = {
+    { "drive", "Drive", 0, 24, 0.01f, 0.6f, 0 },        { "ceiling", "Techo", -12, 0, 0.01f, 2.0f, -0.1f },
+    { "soft", "Suavidad", 0, 1, 0.001f, 1, 0.35f },     { "shape", "Forma", 0, 3, 1, 1, 1 },
+    { "output", "Salida", -24, 12, 0.01f, 1, 0 },       { "mix", "Mix", 0, 1, 0.001f, 1, 1 },
+    { "drum", "Modo Drums", 0, 1, 1, 1, 0 },            { "punch", "Golpe", -12, 12, 0.01f, 1, 0 },
+    { "attack", "Ataque", 0.5f, 50, 0.01f, 0.5f, 8 },   { "body", "Cuerpo", -12, 12, 0.01f, 1, 0 },
+    { "release", "Suelta", 20, 500, 0.1f, 0.5f, 120 },  { "link", "Stereo Link", 0, 1, 0.001f, 1, 1 },
+    { "ms", "Mid / Side", 0, 1, 1, 1, 0 },              { "os", "Oversampling", 0, 3, 1, 1, 0 },
+    { "match", "Igualar volumen", 0, 1, 1, 1, 0 },      { "delta", "Solo recorte", 0, 1, 1, 1, 0 },
+    { "bypass", "Bypass", 0, 1, 1, 1, 0 },              { "engine", "Motor", 0, 1, 1, 1, 1 },
+    { "glue", "Densidad", 0, 1, 0.001f, 1, 0.5f },      { "balance", "Balance", -1, 1, 0.001f, 1, 0 },
+    { "lowg", "Graves", -6, 6, 0.01f, 1, 0 },           { "midg", "Medios", -6, 6, 0.01f, 1, 0 },
+    { "highg", "Agudos", -6, 6, 0.01f, 1, 0 },          { "air", "Brillo", 0, 1, 0.001f, 1, 0 },
+    { "width", "Ancho", 0, 1, 0.001f, 1, 0 },           { "clipshare", "Recorte", 0, 6, 0.01f, 1, 1 },
+};
+} // namespace
+
+TEST (Parameters, LayoutMatchesTheTableInHostOrder)
+{
+    OrvanProcessor p;
+    const auto& params = p.getParameters().processor.getParameters();
+    ASSERT_EQ (params.size(), numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& e = expectedParameters[i];
+        SCOPED_TRACE (e.id);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), e.id);
+        EXPECT_EQ (ranged->getName (100), e.name);
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_FALSE (ranged->isMetaParameter());
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, e.start);
+        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_FLOAT_EQ (range.interval, e.interval);
+        EXPECT_FLOAT_EQ (range.skew, e.skew);
+        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_NEAR (test::getParam (p, e.id), e.defaultValue, 1e-6f);
+    }
+    EXPECT_EQ (p.getBypassParameter(), p.getParameters().getParameter ("bypass"));
+}
+
+TEST (Parameters, ChoiceTextsAndIndices)
+{
+    OrvanProcessor p;
+    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (p.getParameters().getParameter ("shape"));
+    auto* os = dynamic_cast<juce::AudioParameterChoice*> (p.getParameters().getParameter ("os"));
+    auto* engine = dynamic_cast<juce::AudioParameterChoice*> (p.getParameters().getParameter ("engine"));
+    ASSERT_TRUE (shape && os && engine);
+    EXPECT_EQ (shape->choices, juce::StringArray ({ "Duro", "Suave", "Redondo", "Cinta" }));
+    EXPECT_EQ (os->choices, juce::StringArray ({ "Auto", "2x", "4x", "8x" }));
+    EXPECT_EQ (engine->choices, juce::StringArray ({ "Clipper", "Master Limpio" }));
+    EXPECT_EQ (shape->getCurrentChoiceName(), "Suave");
+    EXPECT_EQ (engine->getCurrentChoiceName(), "Master Limpio");
+}
+
+TEST (Parameters, ValueTexts)
+{
+    struct Case
+    {
+        juce::String (*format) (float);
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { formatBalance, 0.019f, "CENTRO" }, { formatBalance, -0.02f, "BRILLO 2 %" },
+        { formatBalance, 1.0f, "CUERPO 100 %" }, { formatBalance, -0.3f, "BRILLO 30 %" },
+        { formatBalance, 0.05f, "CUERPO 5 %" }, { formatMilliseconds, 9.96f, "10.0 ms" },
+        { formatMilliseconds, 10.0f, "10 ms" }, { formatMilliseconds, 8.0f, "8.0 ms" },
+        { formatMilliseconds, 120.0f, "120 ms" }, { formatSignedDb, 0.0f, "0.0 dB" },
+        { formatSignedDb, 0.04f, "+0.0 dB" }, { formatSignedDb, 3.5f, "+3.5 dB" },
+        { formatSignedDb, -12.0f, "-12.0 dB" }, { formatDbfs, -0.1f, "-0.10 dBFS" },
+        { formatPercent, 0.35f, "35 %" }, { formatPercent, 0.375f, "38 %" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.format (c.value), c.text) << c.value;
+}
+
+TEST (Parameters, HostTextUsesTheParameterFormat)
+{
+    OrvanProcessor p;
+    const std::pair<const char*, const char*> defaults[] = {
+        { "drive", "0.0 dB" }, { "ceiling", "-0.10 dBFS" }, { "soft", "35 %" }, { "attack", "8.0 ms" },
+        { "release", "120 ms" }, { "balance", "CENTRO" }, { "clipshare", "+1.0 dB" }, { "shape", "Suave" },
+    };
+    for (const auto& [id, text] : defaults)
+    {
+        auto* param = p.getParameters().getParameter (id);
+        EXPECT_EQ (param->getText (param->getValue(), 100), text) << id;
+    }
+}
+
+TEST (Parameters, TypedValuesParseLikeTheValueEntry)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        { "output", "-3,5", -3.5f },         { "ceiling", "40", 0.0f },       { "output", "-", std::nullopt },
+        { "output", "+", std::nullopt },     { "output", "abc", std::nullopt }, { "output", "", std::nullopt },
+        { "balance", "brillo 30", -0.3f },   { "balance", "cuerpo -30", 0.3f }, { "balance", "30", 0.3f },
+        { "balance", "BRILLO 30 %", -0.3f }, { "balance", "brillo cuerpo 30", 0.3f }, { "soft", "35", 0.35f },
+        { "soft", "35 %", 0.35f },           { "soft", "0.5", 0.5f },          { "soft", "1", 1.0f },
+        { "soft", "1%", 0.01f },             { "drive", "6 dB", 6.0f },        { "attack", "0", 0.5f },
+        { "drive", "3.5.2x", 3.5f },
+    };
+    OrvanProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto& range = p.getParameters().getParameter (c.id)->getNormalisableRange();
+        const auto value = parseTypedValue (c.id, c.text, range);
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
+        if (value)
+            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+    }
+}
+
+TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)
+{
+    OrvanProcessor p;
+    EXPECT_FALSE (p.applyTypedValue ("output", "letters"));
+    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    EXPECT_TRUE (p.applyTypedValue ("output", "-3,5"));
+    EXPECT_EQ (p.getHistory().undoDepth(), 1);
+    EXPECT_NEAR (test::getParam (p, "output"), -3.5f, 1e-5f);
+    p.undoLast();
+    EXPECT_NEAR (test::getParam (p, "output"), 0.0f, 1e-6f);
+}
+
+TEST (Parameters, PlainValuesSnapToTheIntervalAndClamp)
+{
+    OrvanProcessor p;
+    test::setParam (p, "drive", 4.005f);
+    const float drive = test::getParam (p, "drive");
+    EXPECT_NEAR (drive * 100.0f, std::round (drive * 100.0f), 1e-3f);
+    EXPECT_NEAR (drive, 4.005f, 0.0051f);
+    test::setParam (p, "drive", 99.0f);
+    EXPECT_FLOAT_EQ (test::getParam (p, "drive"), 24.0f);
+    test::setParam (p, "shape", 2.4f);
+    EXPECT_FLOAT_EQ (test::getParam (p, "shape"), 2.0f);
+}
+
+TEST (Parameters, SetParameterPlainIsOneGesture)
+{
+    struct Listener : juce::AudioProcessorParameter::Listener
+    {
+        int begins = 0, ends = 0, values = 0;
+        void parameterValueChanged (int, float) override { ++values; }
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+    } listener;
+
+    OrvanProcessor p;
+    auto* drive = p.getParameters().getParameter ("drive");
+    drive->addListener (&listener);
+    setParameterPlain (*drive, 6.0f);
+    drive->removeListener (&listener);
+    EXPECT_EQ (listener.begins, 1);
+    EXPECT_EQ (listener.ends, 1);
+    EXPECT_EQ (listener.values, 1);
+}
