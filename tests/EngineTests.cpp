@@ -1,0 +1,257 @@
+#include "TestHelpers.h"
+#include "engine/Biquad.h"
+#include "engine/DspMath.h"
+#include "engine/LookAheadLimiter.h"
+#include "engine/ThreeBandGlue.h"
+#include "state/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace orvan;
+
+TEST (Crossover, DesignMatchesTheFormulas)
+{
+    // 1 kHz at 48 kHz, computed by hand from w = 2 pi f / fs, alpha = sin w / sqrt 2.
+    const double w = 2.0 * 3.14159265358979323846 * 1000.0 / 48000.0, cw = std::cos (w);
+    const double alpha = std::sin (w) / std::sqrt (2.0), d = 1.0 + alpha;
+    const auto lp = butterworthLowPass (1000.0, 48000.0);
+    const auto hp = butterworthHighPass (1000.0, 48000.0);
+    EXPECT_DOUBLE_EQ (lp.b0, (1.0 - cw) / 2.0 / d);
+    EXPECT_DOUBLE_EQ (lp.b1, (1.0 - cw) / d);
+    EXPECT_DOUBLE_EQ (lp.b2, lp.b0);
+    EXPECT_DOUBLE_EQ (hp.b0, (1.0 + cw) / 2.0 / d);
+    EXPECT_DOUBLE_EQ (hp.b1, -(1.0 + cw) / d);
+    EXPECT_DOUBLE_EQ (lp.a1, -2.0 * cw / d);
+    EXPECT_DOUBLE_EQ (hp.a2, (1.0 - alpha) / d);
+    EXPECT_NEAR (magnitudeDb (lp, 1000.0, 48000.0), -3.0103, 1e-3);
+}
+
+TEST (Crossover, BandsSumToTheAllPassOfTheInput)
+{
+    const double sr = 48000.0;
+    ThreeBandGlue glue;
+    glue.prepare (sr);
+    AllPassNetwork allPass;
+    allPass.prepare (sr);
+
+    const auto x = test::noise (20000, 0.8f, 7);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        float l = x[i], r = -x[i];
+        glue.process (l, r, 0.0f);
+        ASSERT_NEAR (l, allPass.process (0, x[i]), 1e-6) << i;
+        ASSERT_NEAR (r, allPass.process (1, -x[i]), 1e-6) << i;
+    }
+}
+
+TEST (LookAhead, LengthsByRate)
+{
+    const std::tuple<double, int, int> cases[] = { { 3000.0, 16, 22 },     { 8000.0, 40, 56 },
+                                                   { 44100.0, 221, 309 },  { 48000.0, 240, 336 },
+                                                   { 96000.0, 480, 672 },  { 250000.0, 1024, 1524 } };
+    for (const auto& [sr, l, w] : cases)
+    {
+        EXPECT_EQ (lookAheadLength (sr), l) << sr;
+        EXPECT_EQ (holdLength (sr), w) << sr;
+    }
+}
+
+TEST (LookAhead, ClipperEngineIsAPureDelay)
+{
+    LookAheadLimiter limiter;
+    limiter.prepare (48000.0);
+    const int delay = limiter.lookAhead() - 1;
+    const auto x = test::noise (5000, 4.0f, 3);
+    for (int i = 0; i < (int) x.size(); ++i)
+    {
+        float l = x[(size_t) i], r = 0.5f * x[(size_t) i];
+        limiter.process (l, r, 0.5f, false);
+        const float expected = i >= delay ? x[(size_t) (i - delay)] : 0.0f;
+        ASSERT_EQ (l, expected);
+        ASSERT_EQ (r, 0.5f * expected);
+    }
+}
+
+TEST (LookAhead, SingleOverFrameIsMetExactly)
+{
+    LookAheadLimiter limiter;
+    limiter.prepare (48000.0);
+    const int length = limiter.lookAhead(), hold = limiter.hold();
+    const float threshold = 0.5f;
+    const int k = 1000;
+
+    std::vector<float> gains, outputs;
+    for (int n = 0; n < k + hold + 20000; ++n)
+    {
+        float l = n == k ? 2.0f * threshold : 0.0f, r = 0.0f;
+        limiter.process (l, r, threshold, true);
+        gains.push_back (limiter.lastGain());
+        outputs.push_back (l);
+    }
+
+    for (int n = 0; n < k; ++n)
+        ASSERT_EQ (gains[(size_t) n], 1.0f);
+    for (int n = k; n < k + length - 1; ++n) // falls along a straight line before the frame comes out
+    {
+        ASSERT_LT (gains[(size_t) n], gains[(size_t) n - 1]);
+        ASSERT_NEAR (gains[(size_t) n], 1.0f - 0.5f * (float) (n - k + 1) / (float) length, 1e-6f);
+    }
+    for (int n = k + length - 1; n < k + hold; ++n) // held while the frame is out and W - L more
+        ASSERT_NEAR (gains[(size_t) n], 0.5f, 1e-6f) << n;
+    EXPECT_NEAR (outputs[(size_t) (k + length - 1)], threshold, 1e-6f);
+    EXPECT_GT (gains[(size_t) (k + hold)], 0.5f);
+    for (size_t n = (size_t) (k + hold); n < gains.size(); ++n)
+        ASSERT_GE (gains[n], gains[n - 1]);
+    EXPECT_GT (gains.back(), 0.98f); // the last half-percent follows the slow release
+}
+
+TEST (LookAhead, SustainedSineSettlesAtHalfGain)
+{
+    const double sr = 48000.0;
+    LookAheadLimiter limiter;
+    limiter.prepare (sr);
+    const float threshold = 0.25f;
+    const auto x = test::sine (48000, 440.0, sr, 2.0f * threshold);
+    float lastPeak = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        float l = x[i], r = x[i];
+        limiter.process (l, r, threshold, true);
+        if (i > x.size() - 4800)
+        {
+            EXPECT_NEAR (limiter.lastGain(), 0.5f, 2e-3f);
+            lastPeak = std::max (lastPeak, std::abs (l));
+        }
+    }
+    EXPECT_LE (lastPeak, threshold * (1.0f + 1e-5f));
+    EXPECT_GT (lastPeak, threshold * 0.99f);
+}
+
+TEST (LookAhead, NoFrameEverExceedsTheThreshold)
+{
+    const double sr = 44100.0;
+    LookAheadLimiter limiter;
+    limiter.prepare (sr);
+    const float threshold = 0.3f;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (int n = 0; n < 200000; ++n)
+    {
+        const float burst = (n % 3000 < 40) ? 8.0f : ((n / 20000) % 2 ? 1.5f : 0.2f);
+        float l = u (rng) * burst, r = u (rng) * burst;
+        limiter.process (l, r, threshold, true);
+        ASSERT_LE (std::max (std::abs (l), std::abs (r)), threshold * (1.0f + 1e-5f)) << n;
+    }
+}
+
+TEST (LookAhead, TurningLimitingOffReleasesWithoutAJump)
+{
+    LookAheadLimiter limiter;
+    limiter.prepare (48000.0);
+    const float maxStep = 1.0f / (float) limiter.lookAhead();
+    float previous = 1.0f;
+    for (int n = 0; n < 60000; ++n)
+    {
+        float l = 1.0f, r = 1.0f;
+        limiter.process (l, r, 0.25f, n < 20000);
+        ASSERT_LE (std::abs (limiter.lastGain() - previous), maxStep + 1e-6f) << n;
+        previous = limiter.lastGain();
+    }
+    EXPECT_GT (previous, 0.95f);
+}
+
+TEST (Glue, MidBandExampleReductions)
+{
+    // glue 0.5 on the mid band: threshold at a crest factor of 3 - 1.5 dB, ratio 2.5, limit 3.5 dB.
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, -8.0f, -20.0f), 3.5f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, -18.5f, -20.0f), 0.45f, 1e-5f);
+    EXPECT_EQ (ThreeBandGlue::reductionFor (1, 0.5f, -25.0f, -20.0f), 0.0f);
+    // glue 1: the mid band tops out at 5.5 dB, low and high at 5.1 dB.
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 1.0f, 40.0f, -20.0f), 5.5f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (0, 1.0f, 40.0f, -20.0f), 5.1f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (2, 1.0f, 40.0f, -20.0f), 5.1f, 1e-5f);
+}
+
+TEST (Glue, OffZeroesReductionsAndDecaysTheSmoothedOnes)
+{
+    const double sr = 48000.0;
+    ThreeBandGlue glue;
+    glue.prepare (sr);
+    const auto x = test::noise (48000, 0.5f, 5);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        float l = (i % 4800 < 50) ? 8.0f * x[i] : x[i], r = l;
+        glue.process (l, r, 1.0f);
+    }
+    float before[3];
+    for (int b = 0; b < 3; ++b)
+    {
+        before[b] = glue.smoothedReductionDb (b);
+        ASSERT_GT (before[b], 0.0f);
+    }
+    float l = 0.1f, r = 0.1f;
+    glue.process (l, r, 0.0005f);
+    for (int b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ (glue.bandReductionDb (b), 0.0f);
+        EXPECT_FLOAT_EQ (glue.smoothedReductionDb (b), before[b] * 0.999f);
+    }
+}
+
+TEST (Glue, StationarySignalSettlesToUnityGain)
+{
+    const double sr = 48000.0;
+    ThreeBandGlue glue;
+    glue.prepare (sr);
+    const int n = 20 * 48000;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / sr;
+        float l = (float) (0.3 * std::sin (2 * M_PI * 80 * t) + 0.2 * std::sin (2 * M_PI * 1000 * t)
+                           + 0.1 * std::sin (2 * M_PI * 8000 * t));
+        float r = l;
+        glue.process (l, r, 1.0f);
+    }
+    EXPECT_GT (glue.bandReductionDb (1), 0.1f);
+    for (int b = 0; b < 3; ++b)
+    {
+        EXPECT_NEAR (glue.smoothedReductionDb (b), glue.bandReductionDb (b), 0.15f) << b;
+    }
+}
+
+TEST (ClipOperation, NeverLeavesAboveTheCeiling)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-16.0f, 16.0f);
+    for (int shape = 0; shape < 4; ++shape)
+        for (float link : { 0.0f, 0.3f, 1.0f })
+            for (float knee : { 0.0f, 0.5f, 1.0f })
+            {
+                ClipContext c { shape, knee, 0.7f, link };
+                for (int i = 0; i < 20000; ++i)
+                {
+                    float l = u (rng), r = u (rng) * (i % 2 ? 0.01f : 1.0f);
+                    clipPair (l, r, c);
+                    ASSERT_LE (std::max (std::abs (l), std::abs (r)), 0.7f * (1.0f + 2e-6f) + 1e-6f);
+                }
+            }
+}
+
+TEST (Engines, DrivenTwelveDecibelsStaysUnderTheCeilingInBothEngines)
+{
+    using namespace orvan::test;
+    for (float engine : { 0.0f, 1.0f })
+    {
+        auto p = makeProcessor (192000.0);
+        setParam (*p, ParamID::engine, engine);
+        setParam (*p, ParamID::drive, 12.0f);
+        setParam (*p, ParamID::ceiling, -1.0f);
+        const auto x = noise (192000, 0.9f, 9);
+        const auto out = processSignal (*p, { x, noise (192000, 0.9f, 10) }, 512);
+        const int settled = 19200; // the ceiling glides to its new value over 30 ms
+        EXPECT_LE (peakOf (out[0], settled), dbToGain (-1.0f) * 1.00001f) << engine;
+        EXPECT_LE (peakOf (out[1], settled), dbToGain (-1.0f) * 1.00001f) << engine;
+    }
+}
