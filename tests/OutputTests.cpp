@@ -1,0 +1,348 @@
+#include "TestHelpers.h"
+#include "engine/ClipCurves.h"
+#include "engine/DspMath.h"
+#include "engine/Oversamplers.h"
+#include "engine/SafetyLimiter.h"
+#include "state/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+using Signal = std::vector<std::vector<float>>;
+
+/** Program-like material: band-limited noise with a few transients, peaks well under full scale. */
+Signal program (int numSamples, double sampleRate, float amplitude, bool withHits = true)
+{
+    Signal x (2, std::vector<float> ((size_t) numSamples));
+    const double freqs[] = { 55.0, 220.0, 1000.0, 3300.0, 7100.0, 12000.0 };
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double v = 0.0;
+            for (int k = 0; k < 6; ++k)
+                v += std::sin (2.0 * M_PI * freqs[k] * i / sampleRate + k + ch) / 6.0;
+            const double hit = withHits && (i % 9000) < 300 ? 1.0 - (i % 9000) / 300.0 : 0.0;
+            x[(size_t) ch][(size_t) i] = amplitude * (float) (0.6 * v + 0.4 * hit * std::sin (2.0 * M_PI * 90.0 * i / sampleRate));
+        }
+    return x;
+}
+
+void expectDelayed (const Signal& in, const Signal& out, int delay, float tolerance, int settle = 0)
+{
+    for (size_t ch = 0; ch < in.size(); ++ch)
+        for (size_t i = (size_t) (delay + settle); i < in[ch].size(); ++i)
+            ASSERT_NEAR (out[ch][i], in[ch][i - (size_t) delay], tolerance) << "channel " << ch << " sample " << i;
+}
+
+std::unique_ptr<OrvanProcessor> neutralProcessor (double sampleRate, int os)
+{
+    auto p = makeProcessor (sampleRate);
+    setNeutral (*p);
+    setParam (*p, ParamID::os, (float) os);
+    p->prepareToPlay (sampleRate, 512); // settle the smoothers and report the latency for these settings
+    return p;
+}
+} // namespace
+
+TEST (Oversampling, AutoFactorBySampleRate)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 2 }, { 48000.0, 2 },  { 50000.0, 2 },  { 88200.0, 1 },
+                                             { 96000.0, 1 }, { 100000.0, 1 }, { 176400.0, 0 }, { 192000.0, 0 } };
+    for (const auto& [sr, index] : cases)
+        EXPECT_EQ (oversamplingIndexFor (0, sr), index) << sr;
+    for (int os = 1; os <= 3; ++os)
+        EXPECT_EQ (oversamplingIndexFor (os, 192000.0), os);
+    EXPECT_EQ (oversamplingIndexFor (7, 48000.0), 2); // anything else counts as "Auto"
+}
+
+TEST (Oversampling, ReportedLatencies)
+{
+    auto p = makeProcessor (48000.0);
+    std::cout << "[ latency ] Q at 48000 Hz: 2x " << p->getOversamplerLatency (1) << ", 4x " << p->getOversamplerLatency (2)
+              << ", 8x " << p->getOversamplerLatency (3) << std::endl;
+    // JUCE 7.0.5's half-band equiripple stages for these settings.
+    EXPECT_EQ (p->getOversamplerLatency (1), 49);
+    EXPECT_EQ (p->getOversamplerLatency (2), 61);
+    EXPECT_EQ (p->getOversamplerLatency (3), 65);
+    for (int os = 1; os <= 3; ++os)
+    {
+        auto q = neutralProcessor (48000.0, os);
+        EXPECT_EQ (q->getLatencySamples(), 240 + 74 + q->getOversamplerLatency (os));
+    }
+    EXPECT_EQ (makeProcessor (192000.0)->getLatencySamples(), 1034);
+}
+
+TEST (Oversampling, AutoToFourTimesAtFortyEightKilohertzChangesNothing)
+{
+    auto p = makeProcessor (48000.0);
+    processSignal (*p, program (512, 48000.0, 0.1f), 512);
+    const int latency = p->getLatencySamples();
+    setParam (*p, ParamID::os, 2.0f);
+    processSignal (*p, program (512, 48000.0, 0.1f), 512);
+    EXPECT_FALSE (p->isUpdatePending());
+    EXPECT_EQ (p->getLatencySamples(), latency);
+    EXPECT_EQ (p->getOversamplingFactor(), 4);
+}
+
+TEST (OutputStage, NeutralSettingsAreAPureDelayAtOneTimes)
+{
+    auto p = neutralProcessor (192000.0, 0);
+    const auto x = program (40000, 192000.0, 0.9f);
+    expectDelayed (x, processSignal (*p, x, 512), p->getLatencySamples(), 0.0f);
+}
+
+TEST (OutputStage, NeutralSettingsStayWithinTheOversamplersRipple)
+{
+    // The oversamplers' half-band filters keep the magnitude flat; their integer-latency fractional
+    // delay (a Thiran all-pass) is exact at low frequencies and drifts in phase towards Nyquist.
+    for (int os = 1; os <= 3; ++os)
+        for (double f : { 100.0, 1000.0, 5000.0, 12000.0, 18000.0 })
+        {
+            SCOPED_TRACE (juce::String (os) + " " + juce::String (f));
+            auto p = neutralProcessor (48000.0, os);
+            const auto x = sine (24000, f, 48000.0, 0.5f);
+            const auto out = processSignal (*p, { x, x }, 512);
+            const int delay = p->getLatencySamples();
+            double inPower = 0.0, outPower = 0.0, worst = 0.0;
+            for (size_t i = 8000; i < x.size(); ++i)
+            {
+                inPower += (double) x[i - (size_t) delay] * x[i - (size_t) delay];
+                outPower += (double) out[0][i] * out[0][i];
+                worst = std::max (worst, (double) std::abs (out[0][i] - x[i - (size_t) delay]));
+            }
+            EXPECT_NEAR (10.0 * std::log10 (outPower / inPower), 0.0, 0.01);
+            if (f <= 1000.0)
+                EXPECT_LT (worst, 5e-4);
+        }
+}
+
+TEST (OutputStage, BypassIsTheInputDelayedByTheLatency)
+{
+    for (double sr : { 48000.0, 96000.0, 192000.0 })
+    {
+        auto p = makeProcessor (sr);
+        setParam (*p, ParamID::drive, 12.0f);
+        setParam (*p, ParamID::match, 1.0f);
+        setParam (*p, ParamID::air, 0.7f);
+        setParam (*p, ParamID::output, -6.0f);
+        setParam (*p, ParamID::bypass, 1.0f);
+        const auto x = program (20000, sr, 1.2f);
+        expectDelayed (x, processSignal (*p, x, 500), p->getLatencySamples(), 0.0f);
+    }
+}
+
+TEST (OutputStage, HostBypassTakesTheSameDelayedPath)
+{
+    auto p = makeProcessor (48000.0);
+    setParam (*p, ParamID::drive, 12.0f);
+    const auto x = program (4096, 48000.0, 0.8f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    Signal out (2, std::vector<float> (x[0].size()));
+    for (size_t start = 0; start < x[0].size(); start += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, x[(size_t) ch].data() + start, 512);
+        p->processBlockBypassed (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 512, out[(size_t) ch].begin() + (long) start);
+    }
+    expectDelayed (x, out, p->getLatencySamples(), 0.0f);
+}
+
+TEST (OutputStage, DeltaIsSilentWhenNothingIsRemoved)
+{
+    auto p = makeProcessor (192000.0);
+    setParam (*p, ParamID::engine, 0.0f);
+    setParam (*p, ParamID::delta, 1.0f);
+    p->prepareToPlay (192000.0, 512);
+    const auto x = program (20000, 192000.0, 0.4f);
+    const auto out = processSignal (*p, x, 512);
+    EXPECT_EQ (peakOf (out[0]), 0.0f);
+    EXPECT_EQ (peakOf (out[1]), 0.0f);
+}
+
+TEST (OutputStage, MixZeroIsTheDelayedDrySignal)
+{
+    auto p = makeProcessor (48000.0);
+    setParam (*p, ParamID::engine, 0.0f);
+    setParam (*p, ParamID::drive, 12.0f);
+    setParam (*p, ParamID::mix, 0.0f);
+    p->prepareToPlay (48000.0, 512);
+    const auto x = program (20000, 48000.0, 0.5f);
+    expectDelayed (x, processSignal (*p, x, 512), p->getLatencySamples(), 0.0f);
+}
+
+TEST (SafetyLimiter, InterpolationTableHasUnitGainAtDc)
+{
+    const auto table = SafetyLimiter::makeInterpolationTable();
+    for (const auto& phase : table)
+    {
+        float sum = 0.0f;
+        for (float h : phase)
+            sum += h;
+        EXPECT_NEAR (sum, 1.0f, 1e-6f);
+    }
+    // Phase 4 sits halfway between two samples: symmetric taps.
+    for (int t = 0; t < 12; ++t)
+        EXPECT_NEAR (table[3][(size_t) t], table[3][(size_t) (23 - t)], 1e-7f);
+}
+
+TEST (SafetyLimiter, CatchesAnInterSamplePeakBetweenSamplesUnderTheThreshold)
+{
+    SafetyLimiter limiter;
+    limiter.prepare (48000.0);
+    const float ceiling = 0.75f; // threshold 0.746; the samples are 0.707, the waveform peaks at 1.0
+    const auto x = sine (4000, 12000.0, 48000.0, 1.0f, M_PI / 4.0);
+    float peakOut = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        float l = x[i], r = x[i];
+        limiter.process (l, r, ceiling, true);
+        if (i > 2000)
+            peakOut = std::max (peakOut, std::abs (l));
+    }
+    EXPECT_LT (peakOut, 0.995f * ceiling / std::sqrt (2.0f) * 1.01f);
+    EXPECT_GT (peakOut, 0.995f * ceiling / std::sqrt (2.0f) * 0.97f);
+}
+
+TEST (SafetyLimiter, ClickIsMetSixtyThreeSamplesEarly)
+{
+    SafetyLimiter limiter;
+    limiter.prepare (48000.0);
+    const int click = 500;
+    const float level = 0.001f; // a quiet carrier makes the gain visible at the output
+    std::vector<float> out;
+    for (int n = 0; n < 4000; ++n)
+    {
+        float l = n == click ? 1.0f : level, r = l;
+        limiter.process (l, r, 1.0f, true);
+        out.push_back (l);
+    }
+    const int clickOut = click + SafetyLimiter::delaySamples;
+    for (int n = SafetyLimiter::delaySamples; n < clickOut - 63; ++n)
+        ASSERT_EQ (out[(size_t) n], level) << n;
+    EXPECT_LT (out[(size_t) (clickOut - 63)], level);
+    EXPECT_LE (out[(size_t) clickOut], 0.995f + 1e-6f);
+    EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus 64 samples
+}
+
+TEST (SafetyLimiter, LoudProgramNeverExceedsTheCeilingAtAnyFactor)
+{
+    const auto table = SafetyLimiter::makeInterpolationTable();
+    for (int os = 0; os <= 3; ++os)
+    {
+        SCOPED_TRACE (os);
+        const double sr = os == 0 ? 192000.0 : 48000.0;
+        auto p = makeProcessor (sr);
+        setParam (*p, ParamID::os, (float) os);
+        setParam (*p, ParamID::drive, 12.0f);
+        setParam (*p, ParamID::ceiling, -0.5f);
+        setParam (*p, ParamID::air, 1.0f);
+        setParam (*p, ParamID::width, 1.0f);
+        p->prepareToPlay (sr, 512);
+        const auto out = processSignal (*p, program ((int) sr * 2, sr, 1.0f), 512);
+        const float ceiling = dbToGain (-0.5f);
+        for (const auto& channel : out)
+            for (size_t i = 12; i + 12 < channel.size(); ++i)
+            {
+                ASSERT_LE (std::abs (channel[i]), ceiling) << i;
+                for (const auto& phase : table)
+                {
+                    float v = 0.0f;
+                    for (size_t t = 0; t < phase.size(); ++t)
+                        v += phase[t] * channel[i - 11 + t];
+                    ASSERT_LE (std::abs (v), ceiling) << i;
+                }
+            }
+    }
+}
+
+TEST (OutputStage, LevelMatchBringsSixDecibelsOfDriveBack)
+{
+    auto p = makeProcessor (48000.0);
+    setParam (*p, ParamID::engine, 0.0f);
+    setParam (*p, ParamID::drive, 6.0f);
+    setParam (*p, ParamID::match, 1.0f);
+    p->prepareToPlay (48000.0, 512);
+    const auto x = program (48000 * 2, 48000.0, 0.05f);
+    const auto out = processSignal (*p, x, 512);
+    auto rms = [] (const std::vector<float>& v, int from, int to) {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += (double) v[(size_t) i] * v[(size_t) i];
+        return std::sqrt (sum / (to - from));
+    };
+    const double ratio = rms (out[0], 60000, 96000) / rms (x[0], 60000, 96000);
+    EXPECT_NEAR (20.0 * std::log10 (ratio), 0.0, 0.5);
+}
+
+namespace
+{
+/** Largest component below 20 kHz that is not a harmonic of f0, relative to f0, in dB. */
+double worstNonHarmonicDb (const std::vector<float>& x, double sampleRate, double f0)
+{
+    constexpr int order = 16, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data (2 * size, 0.0f);
+    for (int i = 0; i < size; ++i)
+    {
+        const double w = 0.35875 - 0.48829 * std::cos (2 * M_PI * i / size) + 0.14128 * std::cos (4 * M_PI * i / size)
+                         - 0.01168 * std::cos (6 * M_PI * i / size);
+        data[(size_t) i] = (float) (w * x[x.size() - size + (size_t) i]);
+    }
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    const double binHz = sampleRate / size;
+    auto near = [&] (int bin, double f) { return std::abs (bin * binHz - f) < 12 * binHz; };
+    double fundamental = 0.0, worst = 0.0;
+    for (int bin = 1; bin * binHz < 20000.0; ++bin)
+    {
+        const double m = data[(size_t) bin];
+        if (near (bin, f0))
+            fundamental = std::max (fundamental, m);
+        else if (! near (bin, 2 * f0) && bin * binHz > 20.0)
+            worst = std::max (worst, m);
+    }
+    return 20.0 * std::log10 (worst / fundamental);
+}
+} // namespace
+
+TEST (Oversampling, AliasingFallsAsTheFactorRises)
+{
+    const double sr = 48000.0, f0 = 7000.0;
+    const float drive = dbToGain (18.0f);
+    double previous = 0.0;
+    for (int index = 0; index <= 3; ++index)
+    {
+        auto os = index > 0 ? makeClipperOversampler (index, 512) : nullptr;
+        auto x = sine (512 * 160, f0, sr, 0.5f * drive);
+        auto y = x;
+        for (size_t start = 0; start < x.size(); start += 512)
+        {
+            ClipContext c { shapeHard, 0.0f, 1.0f, 1.0f };
+            float* channels[2] = { x.data() + start, y.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 2, 512);
+            if (os == nullptr)
+            {
+                for (size_t i = 0; i < 512; ++i)
+                    clipPair (channels[0][i], channels[1][i], c);
+                continue;
+            }
+            auto up = os->processSamplesUp (block);
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                clipPair (up.getChannelPointer (0)[i], up.getChannelPointer (1)[i], c);
+            os->processSamplesDown (block);
+        }
+        const double worst = worstNonHarmonicDb (x, sr, f0);
+        std::cout << "[ aliasing ] " << (1 << index) << "x: worst non-harmonic below 20 kHz " << worst << " dB" << std::endl;
+        if (index > 0)
+            EXPECT_LT (worst, previous - 3.0);
+        previous = worst;
+    }
+}
