@@ -12,7 +12,10 @@ namespace
     constexpr float fastAttackMs = 0.4f;
     constexpr float minAttackMs = 0.5f;
     constexpr float minReleaseMs = 5.0f;
-    constexpr float sustainReleaseRatio = 8.0f;
+    // The sustain pair's releases, relative to `release`: the short one tracks a decaying tail closely,
+    // the long one holds the level of the hit.
+    constexpr float sustainShortRatio = 0.5f;
+    constexpr float sustainLongRatio = 8.0f;
     constexpr float envelopeFloor = 1e-5f;
     constexpr float fullEffectDb = 6.0f;
     constexpr float gainSmoothing = 0.08f;
@@ -39,9 +42,20 @@ void DrumShaper::setParameters (float punchDb, float bodyDb, float attackMs, flo
     slowAttackCoeff = msCoefficient (std::max (attackMs, minAttackMs), sampleRate);
     const float release = std::max (releaseMs, minReleaseMs);
     releaseCoeff = msCoefficient (release, sampleRate);
-    longReleaseCoeff = msCoefficient (release * sustainReleaseRatio, sampleRate);
+    shortReleaseCoeff = msCoefficient (release * sustainShortRatio, sampleRate);
+    longReleaseCoeff = msCoefficient (release * sustainLongRatio, sampleRate);
     punch = punchDb;
     body = bodyDb;
+}
+
+float DrumShaper::gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept
+{
+    float db = 0.0f;
+    if (transientLeadDb > 0.0f)
+        db = std::min (transientLeadDb / fullEffectDb, 1.0f) * punchDb;
+    if (bodyDb != 0.0f && sustainLeadDb < 0.0f)
+        db += std::min (-sustainLeadDb / fullEffectDb, 1.0f) * bodyDb;
+    return db;
 }
 
 float DrumShaper::process (float inL, float inR) noexcept
@@ -49,24 +63,14 @@ float DrumShaper::process (float inL, float inR) noexcept
     const float x = std::max (std::abs (inL), std::abs (inR));
     fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
     slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
-    sustainShort = follow (sustainShort, x, fastAttackCoeff, releaseCoeff);
+    sustainShort = follow (sustainShort, x, fastAttackCoeff, shortReleaseCoeff);
     sustainLong = follow (sustainLong, x, fastAttackCoeff, longReleaseCoeff);
 
-    float db = 0.0f;
-    if (fast > envelopeFloor && slow > envelopeFloor)
-    {
-        const float d = leadDb (fast, slow);
-        if (d > 0.0f)
-            db = std::min (d / fullEffectDb, 1.0f) * punch;
-    }
-    if (body != 0.0f && sustainShort > envelopeFloor && sustainLong > envelopeFloor)
-    {
-        const float d = leadDb (sustainShort, sustainLong);
-        if (d < 0.0f)
-            db += std::min (-d / fullEffectDb, 1.0f) * body;
-    }
-
-    gain += (dbToGain (db) - gain) * gainSmoothing;
+    const float transientLead = fast > envelopeFloor && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
+    const float sustainLead = body != 0.0f && sustainShort > envelopeFloor && sustainLong > envelopeFloor
+                                  ? leadDb (sustainShort, sustainLong)
+                                  : 0.0f;
+    gain += (dbToGain (gainDb (transientLead, sustainLead, punch, body)) - gain) * gainSmoothing;
     return gain;
 }
 } // namespace orvan

@@ -17,6 +17,10 @@ public:
 
     float currentGain() const noexcept { return gain; }
 
+    /** The gain law in dB: punch while the fast envelope leads the slow one (full at a 6 dB lead),
+        body while the short-release envelope trails the long-release one (full at 6 dB). */
+    static float gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept;
+
 private:
     static float follow (float envelope, float x, float riseCoeff, float fallCoeff) noexcept
     {
@@ -27,9 +31,10 @@ private:
     // Transient pair: a fast and a slow attack sharing one release; the lead of the fast one is punch.
     float fast = 0.0f, slow = 0.0f;
     // Sustain pair: the same fast attack with a short and a long release; on a decaying tail the
-    // short one falls below the long one, and that lag is body.
+    // short one falls below the long one, and that gap is body.
     float sustainShort = 0.0f, sustainLong = 0.0f;
-    float fastAttackCoeff = 0.0f, slowAttackCoeff = 0.0f, releaseCoeff = 0.0f, longReleaseCoeff = 0.0f;
+    float fastAttackCoeff = 0.0f, slowAttackCoeff = 0.0f, releaseCoeff = 0.0f;
+    float shortReleaseCoeff = 0.0f, longReleaseCoeff = 0.0f;
     float punch = 0.0f, body = 0.0f;
     float gain = 1.0f;
 };

@@ -1,0 +1,325 @@
+#include "TestHelpers.h"
+#include "engine/DrumShaper.h"
+#include "engine/DspMath.h"
+#include "engine/ToneStage.h"
+#include "engine/WidthStage.h"
+#include "state/Parameters.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+constexpr double sr = 48000.0;
+
+/** A hit: 0.5 ms rise, then a 200 ms exponential decay of a 100 Hz tone. */
+std::vector<float> decayingHit (int numSamples)
+{
+    std::vector<float> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / sr;
+        x[(size_t) i] = (float) (0.8 * std::min (1.0, t / 0.0005) * std::exp (-t / 0.2) * std::sin (2 * M_PI * 100 * t));
+    }
+    return x;
+}
+
+std::vector<float> shaperGains (const std::vector<float>& x, float punch, float body, float attack = 8.0f,
+                                float release = 120.0f)
+{
+    DrumShaper shaper;
+    shaper.prepare (sr);
+    shaper.setParameters (punch, body, attack, release);
+    std::vector<float> g;
+    for (float v : x)
+        g.push_back (shaper.process (v, v));
+    return g;
+}
+
+double energyDb (const std::vector<float>& x, const std::vector<float>& gain, int from, int to)
+{
+    double e = 0.0;
+    for (int i = from; i < to; ++i)
+        e += std::pow ((double) x[(size_t) i] * gain[(size_t) i], 2.0);
+    return 10.0 * std::log10 (e);
+}
+
+/** Level in dB of the component at freqHz (single-bin DFT over whole periods). */
+double componentDb (const std::vector<float>& x, double freqHz, int from)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = (size_t) from; i < x.size(); ++i)
+    {
+        re += x[i] * std::cos (2 * M_PI * freqHz * (double) i / sr);
+        im += x[i] * std::sin (2 * M_PI * freqHz * (double) i / sr);
+    }
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / (double) (x.size() - (size_t) from) + 1e-30);
+}
+
+double rmsRatioDb (const std::vector<float>& in, const std::vector<float>& out, int from)
+{
+    double a = 0.0, b = 0.0;
+    for (size_t i = (size_t) from; i < in.size(); ++i)
+    {
+        a += (double) in[i] * in[i];
+        b += (double) out[i] * out[i];
+    }
+    return 10.0 * std::log10 (b / a);
+}
+} // namespace
+
+TEST (DrumShaper, PunchLaw)
+{
+    struct Case
+    {
+        float lead, punch, expectedDb;
+    };
+    const Case cases[] = { { 3.0f, 6.0f, 3.0f }, { 6.0f, 6.0f, 6.0f }, { 12.0f, 6.0f, 6.0f },
+                           { 3.0f, -6.0f, -3.0f }, { 6.0f, -6.0f, -6.0f }, { 0.0f, 6.0f, 0.0f } };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (DrumShaper::gainDb (c.lead, 0.0f, c.punch, 0.0f), c.expectedDb) << c.lead << " " << c.punch;
+    EXPECT_NEAR (dbToGain (DrumShaper::gainDb (3.0f, 0.0f, 6.0f, 0.0f)), 1.41f, 0.005f);
+    EXPECT_FLOAT_EQ (DrumShaper::gainDb (0.0f, -3.0f, 0.0f, 6.0f), 3.0f);
+    EXPECT_FLOAT_EQ (DrumShaper::gainDb (0.0f, -9.0f, 0.0f, -6.0f), -6.0f);
+}
+
+TEST (DrumShaper, StepIntoASineLiftsThenSettles)
+{
+    const auto x = sine (48000, 1000.0, sr, 0.5f);
+    const auto g = shaperGains (x, 6.0f, 0.0f, 20.0f);
+    float maxGain = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        maxGain = std::max (maxGain, g[(size_t) i]);
+    EXPECT_NEAR (20.0f * std::log10 (maxGain), 6.0f, 0.3f);
+    // The slow peak follower settles a little under a sine's peaks, so a small lift remains.
+    EXPECT_LT (20.0f * std::log10 (g.back()), 1.5f);
+
+    // With the slowest attack barely slower than the fast one, the lift stays small.
+    const auto quick = shaperGains (x, 6.0f, 0.0f, 0.5f);
+    EXPECT_LT (20.0f * std::log10 (*std::max_element (quick.begin(), quick.end())), 2.0f);
+}
+
+TEST (DrumShaper, NeutralAmountsKeepUnityGain)
+{
+    const auto g = shaperGains (decayingHit (24000), 0.0f, 0.0f);
+    for (float v : g)
+        ASSERT_EQ (v, 1.0f);
+}
+
+TEST (DrumShaper, BodyShapesTheTailNotTheAttack)
+{
+    const int n = 48000;
+    const auto x = decayingHit (n);
+    const auto neutral = shaperGains (x, 0.0f, 0.0f);
+    const auto more = shaperGains (x, 0.0f, 6.0f);
+    const auto less = shaperGains (x, 0.0f, -6.0f);
+
+    const int tail = (int) (0.030 * sr);
+    EXPECT_GE (energyDb (x, more, tail, n) - energyDb (x, neutral, tail, n), 3.0);
+    EXPECT_LE (energyDb (x, less, tail, n) - energyDb (x, neutral, tail, n), -3.0);
+    for (int i = 0; i < (int) (0.002 * sr); ++i)
+    {
+        ASSERT_LT (std::abs (20.0f * std::log10 (more[(size_t) i])), 0.5f) << i;
+        ASSERT_LT (std::abs (20.0f * std::log10 (less[(size_t) i])), 0.5f) << i;
+    }
+}
+
+TEST (DrumShaper, BodyZeroIsExactlyTheTransientShaper)
+{
+    // Reference: the transient detector alone (fast 0.4 ms and slow attacks sharing one release).
+    const auto x = decayingHit (24000);
+    const float fastA = (float) std::exp (-1.0 / (sr * (double) 0.4f * 0.001));
+    const float slowA = (float) std::exp (-1.0 / (8.0 * sr * 0.001));
+    const float rel = (float) std::exp (-1.0 / (120.0 * sr * 0.001));
+    float fast = 0.0f, slow = 0.0f, gain = 1.0f;
+    const auto g = shaperGains (x, 5.0f, 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float v = std::abs (x[i]);
+        fast = (fast - v) * (v > fast ? fastA : rel) + v;
+        slow = (slow - v) * (v > slow ? slowA : rel) + v;
+        float db = 0.0f;
+        if (fast > 1e-5f && slow > 1e-5f)
+        {
+            const float d = 20.0f * std::log10 (fast / slow);
+            if (d > 0.0f)
+                db = std::min (d / 6.0f, 1.0f) * 5.0f;
+        }
+        gain += (dbToGain (db) - gain) * 0.08f;
+        ASSERT_EQ (g[i], gain) << i;
+    }
+}
+
+TEST (DrumShaper, ProcessorAppliesItOnlyWhileOn)
+{
+    auto off = makeProcessor (192000.0);
+    setNeutral (*off);
+    setParam (*off, ParamID::drive, 6.0f);
+    setParam (*off, ParamID::punch, 6.0f);
+    off->prepareToPlay (192000.0, 512);
+    const auto x = sine (40000, 200.0, 192000.0, 0.2f);
+    const auto out = processSignal (*off, { x, x }, 512);
+    const int latency = off->getLatencySamples();
+    const float g = dbToGain (6.0f);
+    for (size_t i = (size_t) latency; i < x.size(); ++i)
+        ASSERT_EQ (out[0][i], x[i - (size_t) latency] * g);
+}
+
+TEST (DrumShaper, SwitchingOffAndOnResumesFromTheFrozenEnvelopes)
+{
+    auto p = makeProcessor (192000.0);
+    setNeutral (*p);
+    setParam (*p, ParamID::drum, 1.0f);
+    setParam (*p, ParamID::punch, 6.0f);
+    setParam (*p, ParamID::attack, 20.0f);
+    p->prepareToPlay (192000.0, 512);
+    const int latency = p->getLatencySamples();
+    const int block = 512, blocks = 400;
+    const auto x = sine (block * blocks, 300.0, 192000.0, 0.3f);
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == 250)
+            setParam (*p, ParamID::drum, 0.0f);
+        if (b == 300)
+            setParam (*p, ParamID::drum, 1.0f);
+        std::vector<float> chunk (x.begin() + b * block, x.begin() + (b + 1) * block);
+        const auto y = processSignal (*p, { chunk, chunk }, block);
+        out.insert (out.end(), y[0].begin(), y[0].end());
+    }
+    // After switching back on, the level carries on from where it was: no new attack is detected.
+    std::vector<float> before (out.begin() + 230 * block + latency, out.begin() + 250 * block);
+    std::vector<float> resumed (out.begin() + 300 * block + latency, out.begin() + 340 * block + latency);
+    EXPECT_LT (peakOf (resumed), peakOf (before) * dbToGain (0.5f));
+    EXPECT_GT (peakOf (resumed), peakOf (before) * dbToGain (-0.5f));
+}
+
+TEST (Tone, FlatThresholds)
+{
+    struct Case
+    {
+        ToneSettings settings;
+        bool flat;
+    };
+    const Case cases[] = {
+        { {}, true },
+        { { 0.0005f, 0, 0, 0, 0 }, true },
+        { { 0.002f, 0, 0, 0, 0 }, false },
+        { { 0, 0.005f, 0, 0, 0 }, true },
+        { { 0, 0.02f, 0, 0, 0 }, false },
+        { { 0, 0, 0, 0, 0.0005f }, true },
+        { { 0, 0, 0, 0, 0.001f }, false },
+    };
+    for (const auto& c : cases)
+    {
+        ToneStage tone;
+        tone.prepare (sr);
+        tone.setSettings (c.settings);
+        EXPECT_EQ (tone.isFlat(), c.flat) << c.settings.balance << " " << c.settings.lowDb << " " << c.settings.air;
+    }
+}
+
+TEST (Tone, BalanceTiltMeasuredWithSines)
+{
+    const std::pair<double, double> expected[] = { { 20.0, 3.5 }, { 220.0, 1.75 }, { 1000.0, 0.0 }, { 3500.0, -1.75 }, { 20000.0, -3.5 } };
+    const double tolerance[] = { 0.1, 0.05, 0.25, 0.05, 0.1 };
+    for (float balance : { 1.0f, -1.0f })
+        for (size_t k = 0; k < 5; ++k)
+        {
+            const auto [f, db] = expected[k];
+            ToneStage tone;
+            tone.prepare (sr);
+            tone.setSettings ({ balance, 0, 0, 0, 0 });
+            const auto x = sine (96000, f, sr, 0.25f);
+            std::vector<float> y;
+            for (float v : x)
+            {
+                float l = v, r = v;
+                tone.process (l, r);
+                y.push_back (l);
+            }
+            EXPECT_NEAR (rmsRatioDb (x, y, 48000), balance * db, tolerance[k]) << f << " Hz, balance " << balance;
+            EXPECT_NEAR (toneResponseDb ({ balance, 0, 0, 0, 0 }, f, sr), balance * db, tolerance[k]) << f;
+        }
+}
+
+TEST (Tone, AirExciterAddsTheSecondHarmonicOfHighsOnly)
+{
+    auto secondHarmonicDb = [] (double f) {
+        ToneStage tone;
+        tone.prepare (sr);
+        tone.setSettings ({ 0, 0, 0, 0, 1.0f });
+        const auto x = sine (48000, f, sr, 0.5f);
+        std::vector<float> y;
+        for (float v : x)
+        {
+            float l = v, r = v;
+            tone.process (l, r);
+            y.push_back (l);
+        }
+        return componentDb (y, 2.0 * f, 24000) - componentDb (y, f, 24000);
+    };
+    const double high = secondHarmonicDb (4000.0);
+    const double low = secondHarmonicDb (500.0);
+    EXPECT_GT (high, -40.0);
+    EXPECT_LT (low, high - 20.0);
+}
+
+TEST (Tone, TinyChangesDoNotRedesign)
+{
+    auto run = [] (float secondMid) {
+        ToneStage tone;
+        tone.prepare (sr);
+        tone.setSettings ({ 0, 0, 1.0f, 0, 0 });
+        tone.setSettings ({ 0, 0, secondMid, 0, 0 });
+        std::vector<float> y;
+        for (float v : noise (4000, 0.5f, 4))
+        {
+            float l = v, r = v;
+            tone.process (l, r);
+            y.push_back (l);
+        }
+        return y;
+    };
+    EXPECT_EQ (run (1.00005f), run (1.0f));
+    EXPECT_NE (run (1.0002f), run (1.0f));
+}
+
+TEST (Width, ThresholdAndMono)
+{
+    WidthStage width;
+    width.prepare (sr);
+    width.setWidth (0.001f);
+    EXPECT_FALSE (width.isActive());
+    width.setWidth (1.0f);
+    EXPECT_TRUE (width.isActive());
+    for (float v : noise (2000, 0.7f, 8))
+    {
+        float l = v, r = v;
+        width.process (l, r);
+        ASSERT_EQ (l, v);
+        ASSERT_EQ (r, v);
+    }
+}
+
+TEST (Width, SideShelfOnAPureSideSignal)
+{
+    const std::pair<double, double> expected[] = { { 100.0, 0.0 }, { 1500.0, 2.5 }, { 10000.0, 5.0 } };
+    for (const auto& [f, db] : expected)
+    {
+        WidthStage width;
+        width.prepare (sr);
+        width.setWidth (1.0f);
+        const auto x = sine (48000, f, sr, 0.3f);
+        std::vector<float> y;
+        for (float v : x)
+        {
+            float l = v, r = -v;
+            width.process (l, r);
+            y.push_back (l);
+        }
+        EXPECT_NEAR (rmsRatioDb (x, y, 24000), db, 0.05) << f;
+    }
+}
