@@ -1,0 +1,198 @@
+#include "TestHelpers.h"
+#include "engine/DspMath.h"
+#include "engine/LoudnessMeter.h"
+#include "state/Parameters.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+using Signal = std::vector<std::vector<float>>;
+
+Signal silence (int n) { return Signal (2, std::vector<float> ((size_t) n, 0.0f)); }
+
+struct Loudness
+{
+    double shortTerm, integrated;
+};
+
+/** Reference loudness of the same samples from libebur128. */
+Loudness reference (const Signal& x, double sampleRate)
+{
+    auto* st = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_S | EBUR128_MODE_I);
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < x[0].size(); ++i)
+    {
+        interleaved.push_back (x[0][i]);
+        interleaved.push_back (x[1][i]);
+    }
+    ebur128_add_frames_float (st, interleaved.data(), x[0].size());
+    Loudness l {};
+    ebur128_loudness_shortterm (st, &l.shortTerm);
+    ebur128_loudness_global (st, &l.integrated);
+    ebur128_destroy (&st);
+    return l;
+}
+
+/** Runs x through a bypassed processor (its output is the input, delayed) and compares loudness. */
+void expectLoudnessMatchesReference (const Signal& x, double sampleRate, const char* what)
+{
+    SCOPED_TRACE (juce::String (what) + " at " + juce::String (sampleRate));
+    auto p = makeProcessor (sampleRate);
+    setParam (*p, ParamID::bypass, 1.0f);
+    const auto out = processSignal (*p, x, 480);
+    const auto ref = reference (out, sampleRate);
+    EXPECT_NEAR (p->getMeters().shortTermLufs(), ref.shortTerm, 0.1);
+    if (std::isfinite (ref.integrated) && ref.integrated > -70.0)
+        EXPECT_NEAR (p->getMeters().integratedLufs(), ref.integrated, 0.1);
+    else
+        EXPECT_EQ (p->getMeters().integratedLufs(), -70.0f);
+}
+
+Signal stereoSine (int n, double f, double sr, float amplitude, bool rightToo = true)
+{
+    const auto s = sine (n, f, sr, amplitude);
+    return { s, rightToo ? s : std::vector<float> ((size_t) n, 0.0f) };
+}
+
+void feed (OrvanProcessor& p, const Signal& x, int block = 512) { processSignal (p, x, block); }
+} // namespace
+
+TEST (Meters, PeakHoldDecaysPerBlock)
+{
+    auto p = makeProcessor (48000.0, 512);
+    auto click = silence (512);
+    click[0][100] = 1.0f;
+    feed (*p, click);
+    EXPECT_EQ (p->getMeters().inputPeakHold(), 1.0f);
+    float expected = 1.0f;
+    for (int n = 1; n <= 20; ++n)
+    {
+        feed (*p, silence (512));
+        expected *= 0.995f;
+        ASSERT_FLOAT_EQ (p->getMeters().inputPeakHold(), expected) << n;
+    }
+}
+
+TEST (Meters, TruePeakSeesWhatSamplesMiss)
+{
+    auto p = makeProcessor (48000.0, 512);
+    setParam (*p, ParamID::bypass, 1.0f);
+    const auto s = sine (48000, 12000.0, 48000.0, 1.0f, M_PI / 4.0); // every sample is +-1/sqrt 2
+    feed (*p, { s, s }, 512);
+    EXPECT_NEAR (p->getMeters().truePeakHold(), 1.0f, 0.02f);
+    EXPECT_NEAR (p->getMeters().outputPeakHold(), 1.0f / std::sqrt (2.0f), 1e-3f);
+}
+
+TEST (Meters, ClipReductionAndItsHold)
+{
+    auto p = makeProcessor (192000.0);
+    setNeutral (*p);
+    p->prepareToPlay (192000.0, 512);
+    feed (*p, stereoSine (19200, 1000.0, 192000.0, 2.0f));
+    EXPECT_NEAR (p->getMeters().clipReductionDb(), 6.02f, 0.01f);
+    feed (*p, stereoSine (19200, 1000.0, 192000.0, 1.5f));
+    EXPECT_NEAR (p->getMeters().clipReductionDb(), 3.52f, 0.01f);
+    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), 6.02f, 0.01f);
+
+    p->resetMeters();
+    EXPECT_EQ (p->getMeters().clipReductionHoldDb(), 0.0f);
+    EXPECT_EQ (p->getMeters().inputPeakHold(), 0.0f);
+    EXPECT_EQ (p->getMeters().truePeakHold(), 0.0f);
+    EXPECT_EQ (p->getMeters().shortTermLufs(), -70.0f);
+    EXPECT_EQ (p->getMeters().integratedLufs(), -70.0f);
+    EXPECT_NE (p->getMeters().resetTimeMs(), 0u);
+
+    feed (*p, stereoSine (512, 1000.0, 192000.0, 1.5f));
+    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), 3.52f, 0.05f);
+    EXPECT_LE (p->getMeters().inputPeakHold(), 1.5f); // fresh, not 2.0 decayed
+    EXPECT_GT (p->getMeters().inputPeakHold(), 1.4f);
+}
+
+TEST (Meters, ReductionsOfTheEngines)
+{
+    auto p = makeProcessor (48000.0);
+    setParam (*p, ParamID::drive, 12.0f);
+    setParam (*p, ParamID::glue, 1.0f);
+    feed (*p, Signal { noise (48000, 0.5f, 1), noise (48000, 0.5f, 2) });
+    EXPECT_GT (p->getMeters().limiterReductionDb(), 1.0f);
+    EXPECT_GT (p->getMeters().drivenPeak(), 1.0f);
+    EXPECT_GT (p->getMeters().outputPeakLeft(), 0.5f);
+    setParam (*p, ParamID::engine, 0.0f);
+    feed (*p, Signal { noise (512, 0.5f, 3), noise (512, 0.5f, 4) });
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ (p->getMeters().bandReductionDb (b), 0.0f);
+}
+
+TEST (Meters, WaveformColumnsEveryHundredTwentyEightSamples)
+{
+    auto p = makeProcessor (48000.0, 512);
+    feed (*p, Signal { noise (1280, 0.5f, 1), noise (1280, 0.5f, 2) }, 100);
+    std::vector<WaveformColumn> columns;
+    EXPECT_EQ (p->drainWaveform ([&] (const WaveformColumn& c) { columns.push_back (c); }), 10);
+    EXPECT_EQ (columns.size(), 10u);
+    for (const auto& c : columns)
+    {
+        EXPECT_LE (c.beforeMin, c.beforeMax);
+        EXPECT_LE (c.afterMin, c.afterMax);
+    }
+
+    // Nobody draining: 4095 columns wait, later ones are dropped.
+    feed (*p, Signal { noise (4100 * 128, 0.1f, 1), noise (4100 * 128, 0.1f, 2) });
+    EXPECT_EQ (p->drainWaveform ([] (const WaveformColumn&) {}), 4095);
+}
+
+TEST (Loudness, FirstBlockAndGateTimingOnACleanStart)
+{
+    // Straight through the loudness meter's own blocks: a sine from the first sample.
+    LoudnessMeter meter;
+    meter.prepare (48000.0);
+    const auto s = sine (4800 * 6, 997.0, 48000.0, 1.0f);
+    for (int block = 0; block < 6; ++block)
+    {
+        for (int i = 0; i < 4800; ++i)
+            meter.process (s[(size_t) (block * 4800 + i)], s[(size_t) (block * 4800 + i)]);
+        EXPECT_NEAR (meter.shortTerm(), -0.04f, 0.005f) << block;
+        if (block < 3)
+            EXPECT_EQ (meter.integrated(), -70.0f) << block;
+        else
+            EXPECT_NEAR (meter.integrated(), -0.04f, 0.005f) << block;
+    }
+
+    LoudnessMeter leftOnly;
+    leftOnly.prepare (48000.0);
+    for (float v : s)
+        leftOnly.process (v, 0.0f);
+    EXPECT_NEAR (meter.shortTerm() - leftOnly.shortTerm(), 3.01f, 0.005f);
+}
+
+TEST (Loudness, AgreesWithLibebur128)
+{
+    for (double sr : { 44100.0, 48000.0, 96000.0 })
+    {
+        const int n = (int) sr * 6;
+        expectLoudnessMatchesReference (stereoSine (n, 997.0, sr, 1.0f), sr, "full-scale 997 Hz");
+        expectLoudnessMatchesReference (stereoSine (n, 997.0, sr, 1.0f, false), sr, "left only");
+        expectLoudnessMatchesReference (stereoSine (n, 1000.0, sr, dbToGain (-23.0f)), sr, "-23 dBFS 1 kHz");
+        expectLoudnessMatchesReference (stereoSine (n, 1000.0, sr, dbToGain (-80.0f)), sr, "-80 dBFS");
+
+        auto gated = stereoSine (2 * n, 1000.0, sr, 0.5f);
+        for (auto& channel : gated)
+            for (size_t i = (size_t) n; i < channel.size(); ++i)
+                channel[i] *= 0.1f; // 20 LU quieter
+        expectLoudnessMatchesReference (gated, sr, "loud then 20 LU quieter");
+    }
+}
+
+TEST (Loudness, VeryQuietSignalsStayUnderTheAbsoluteGate)
+{
+    auto p = makeProcessor (48000.0);
+    setParam (*p, ParamID::bypass, 1.0f);
+    feed (*p, stereoSine (48000 * 2, 1000.0, 48000.0, dbToGain (-80.0f)));
+    EXPECT_EQ (p->getMeters().integratedLufs(), -70.0f);
+    EXPECT_LT (p->getMeters().shortTermLufs(), -70.0f);
+}
