@@ -37,8 +37,21 @@ juce::File dataFolder()
 
 bool replaceFileText (const juce::File& target, const juce::String& text)
 {
-    // juce::File::replaceWithText writes a hidden temporary sibling and renames it over the target.
-    return target.replaceWithText (text, false, false, nullptr);
+    // The temporary sibling is deleted by its destructor unless it has replaced the target.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return false;
+        out.writeText (text, false, false, nullptr);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // A full disk or a size limit can cut the write short without reporting an error.
+    if (temporary.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::File themeFile() { return dataFolder().getChildFile ("tema.txt"); }

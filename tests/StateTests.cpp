@@ -1,0 +1,355 @@
+#include "TestHelpers.h"
+#include "state/Parameters.h"
+#include "state/PluginState.h"
+#include "state/SettingsFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <signal.h>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+juce::MemoryBlock saveState (OrvanProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobFromXml (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
+std::vector<float> allValues (OrvanProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters().processor.getParameters())
+        v.push_back (param->getValue());
+    return v;
+}
+
+/** Everything the state carries, to check that a bad blob changed nothing. */
+struct Snapshot
+{
+    std::vector<float> values;
+    juce::String preset, slotA, slotB;
+    int ab;
+    float ui;
+    bool operator== (const Snapshot& o) const
+    {
+        return values == o.values && preset == o.preset && slotA == o.slotA && slotB == o.slotB && ab == o.ab && ui == o.ui;
+    }
+};
+
+Snapshot snapshotOf (OrvanProcessor& p)
+{
+    return { allValues (p), p.getPresetManager().getCurrentPresetName(), p.getHistory().getSlot (0),
+             p.getHistory().getSlot (1), p.getAbIndex(), p.getUiScale() };
+}
+
+/** A processor with non-default everything. */
+std::unique_ptr<OrvanProcessor> customised()
+{
+    auto p = std::make_unique<OrvanProcessor>();
+    setParam (*p, ParamID::drive, 7.5f);
+    setParam (*p, ParamID::shape, 3.0f);
+    p->toggleAB();
+    setParam (*p, ParamID::ceiling, -3.0f);
+    p->getPresetManager().setCurrentPresetName ("Mi preset");
+    p->setUiScale (1.15f);
+    return p;
+}
+} // namespace
+
+TEST (State, RoundTrip)
+{
+    auto a = customised();
+    const auto blob = saveState (*a);
+    OrvanProcessor b;
+    b.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (snapshotOf (b), snapshotOf (*a));
+    EXPECT_EQ (b.getAbIndex(), 1);
+    EXPECT_EQ (b.getPresetManager().getCurrentPresetName(), "Mi preset");
+}
+
+TEST (State, BlobLayout)
+{
+    OrvanProcessor p;
+    const auto blob = saveState (p);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ORVANPARAMS");
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Default");
+    EXPECT_FALSE (xml->hasAttribute ("ui")); // uiScale 0 is not written
+    EXPECT_EQ (xml->getNumChildElements(), numParameters);
+}
+
+TEST (State, ForeignOrBrokenBlobsChangeNothing)
+{
+    auto p = customised();
+    const auto before = snapshotOf (*p);
+    const auto good = saveState (*p);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back (good.getData(), 8);
+    bad.emplace_back (good.getData(), 3);
+    auto otherMagic = good;
+    static_cast<char*> (otherMagic.getData())[0] = 'X';
+    bad.push_back (otherMagic);
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    bad.push_back (zeroLength);
+    auto topBit = good;
+    static_cast<uint8_t*> (topBit.getData())[7] |= 0x80;
+    bad.push_back (topBit);
+    bad.push_back (blobFromXml ("<OTHERPLUGIN><PARAM id=\"drive\" value=\"3\"/></OTHERPLUGIN>"));
+    for (size_t cut : { (size_t) 9, (size_t) 40, good.getSize() / 2, good.getSize() - 30 })
+        bad.emplace_back (good.getData(), cut);
+
+    for (const auto& blob : bad)
+    {
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_EQ (snapshotOf (*p), before);
+    }
+    p->setStateInformation (nullptr, 0);
+    EXPECT_EQ (snapshotOf (*p), before);
+}
+
+TEST (State, BitFlippedBlobsNeverCrashOrLeaveTheRanges)
+{
+    auto p = customised();
+    const auto good = saveState (*p);
+    std::mt19937 rng (3);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        auto blob = good;
+        auto* bytes = static_cast<uint8_t*> (blob.getData());
+        for (int flips = 0; flips < 1 + trial % 4; ++flips)
+            bytes[rng() % blob.getSize()] ^= (uint8_t) (1u << (rng() % 8));
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        for (auto* param : p->getParameters().processor.getParameters())
+        {
+            ASSERT_GE (param->getValue(), 0.0f);
+            ASSERT_LE (param->getValue(), 1.0f);
+        }
+        ASSERT_GE (p->getAbIndex(), 0);
+        ASSERT_LE (p->getAbIndex(), 1);
+    }
+}
+
+TEST (State, MissingAndOutOfRangeAttributes)
+{
+    const std::pair<const char*, int> cases[] = { { " ab=\"7\"", 1 }, { " ab=\"-3\"", 0 }, { "", 0 } };
+    for (const auto& [attribute, expected] : cases)
+    {
+        OrvanProcessor p;
+        p.setUiScale (1.2f);
+        const auto blob = blobFromXml (juce::String ("<ORVANPARAMS") + attribute + "><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>");
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (p.getAbIndex(), expected) << attribute;
+        EXPECT_EQ (p.getUiScale(), 0.0f);
+        EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Init (transparente)");
+        EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
+        EXPECT_NEAR (getParam (p, ParamID::ceiling), -0.1f, 1e-5f); // missing PARAM: default
+    }
+}
+
+TEST (AB, FirstPressCopiesAndThenSwaps)
+{
+    OrvanProcessor p;
+    setParam (p, ParamID::drive, 2.0f);
+    const auto values = allValues (p);
+    p.toggleAB();
+    EXPECT_EQ (allValues (p), values);
+    EXPECT_EQ (p.getAbIndex(), 1);
+    EXPECT_EQ (p.getHistory().getSlot (0), p.getHistory().getSlot (1));
+
+    setParam (p, ParamID::drive, 9.0f); // edit B
+    p.toggleAB();
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 2.0f);
+    EXPECT_EQ (p.getAbIndex(), 0);
+    p.toggleAB();
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 9.0f);
+    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Default");
+}
+
+TEST (AB, SavedStateStaysBoundedAcrossPressesAndRestores)
+{
+    OrvanProcessor p;
+    p.toggleAB();
+    const size_t reference = saveState (p).getSize();
+    for (int i = 0; i < 100; ++i)
+    {
+        setParam (p, ParamID::drive, (float) (i % 24));
+        p.toggleAB();
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto blob = saveState (p);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.toggleAB();
+    }
+    EXPECT_LT (saveState (p).getSize(), reference + 200);
+}
+
+TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
+{
+    OrvanProcessor p;
+    for (int i = 0; i < 60; ++i)
+    {
+        setParam (p, ParamID::output, (float) -i * 0.1f);
+        p.pushUndoSnapshot();
+    }
+    EXPECT_EQ (p.getHistory().undoDepth(), 50);
+    p.toggleAB();
+    const auto slotA = p.getHistory().getSlot (0);
+    p.getPresetManager().setCurrentPresetName ("X");
+
+    for (int i = 59; i >= 10; --i)
+    {
+        p.undoLast();
+        ASSERT_NEAR (getParam (p, ParamID::output), -i * 0.1f, 1e-4f);
+    }
+    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    setParam (p, ParamID::output, 5.0f);
+    p.undoLast(); // the 51st does nothing
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::output), 5.0f);
+    EXPECT_EQ (p.getHistory().getSlot (0), slotA);
+    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "X");
+}
+
+TEST (State, AudioKeepsRunningWhileTheMessageThreadSavesAndRestores)
+{
+    auto p = makeProcessor (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFinite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto x = noise (256, 0.9f, 1);
+        while (! stop.load())
+        {
+            buffer.copyFrom (0, 0, x.data(), 256);
+            buffer.copyFrom (1, 0, x.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)))
+                    allFinite = false;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto blob = saveState (*p);
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        p->toggleAB();
+        p->pushUndoSnapshot();
+        setParam (*p, ParamID::drive, (float) (i % 12));
+        p->undoLast();
+        p->getPresetManager().applyFactoryPreset (i % 16);
+        p->resetMeters();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (allFinite.load());
+}
+
+class SettingsFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("orvan-settings");
+        folder.createDirectory();
+        setDataFolderForTesting (folder);
+    }
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        setDataFolderForTesting (juce::File::createTempFile ("orvan-tests-default"));
+    }
+    juce::File folder;
+};
+
+TEST_F (SettingsFiles, ThemeIndexParsing)
+{
+    const std::pair<const char*, int> cases[] = { { " 4\n", 4 }, { "9", 5 }, { "-2", 0 }, { "abc", 0 },
+                                                  { "3xyz", 3 }, { "", 0 }, { "99999999999999999999", 5 } };
+    for (const auto& [text, expected] : cases)
+    {
+        ASSERT_TRUE (themeFile().replaceWithText (text));
+        EXPECT_EQ (readThemeIndex(), expected) << "'" << text << "'";
+    }
+    themeFile().deleteFile();
+    EXPECT_EQ (readThemeIndex(), 0);
+    themeFile().createDirectory();
+    EXPECT_EQ (readThemeIndex(), 0);
+}
+
+TEST_F (SettingsFiles, WindowScaleParsing)
+{
+    const std::pair<const char*, float> cases[] = { { "1.500", 1.5f }, { "0.2", 0.2f }, { "0", 0.9f },
+                                                    { "letters", 0.9f }, { "-1", 0.9f }, { " 1.100\n", 1.1f } };
+    for (const auto& [text, expected] : cases)
+    {
+        ASSERT_TRUE (windowScaleFile().replaceWithText (text));
+        EXPECT_FLOAT_EQ (readWindowScale(), expected) << "'" << text << "'";
+    }
+    windowScaleFile().deleteFile();
+    EXPECT_FLOAT_EQ (readWindowScale(), 0.9f);
+    windowScaleFile().createDirectory();
+    EXPECT_FLOAT_EQ (readWindowScale(), 0.9f);
+}
+
+TEST_F (SettingsFiles, WritesReplaceWholeAndLeaveNoTemporaryFile)
+{
+    EXPECT_TRUE (writeWindowScale (0.9f));
+    EXPECT_EQ (windowScaleFile().loadFileAsString(), "0.900");
+    EXPECT_TRUE (writeThemeIndex (3));
+    EXPECT_EQ (themeFile().loadFileAsString(), "3");
+    const auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "tema.txt", "ventana_v2.txt" }));
+}
+
+TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFile)
+{
+    ASSERT_TRUE (writeWindowScale (0.9f));
+    // A file-size limit makes the write fail even for root; the old file must survive whole.
+    signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 2;
+    setrlimit (RLIMIT_FSIZE, &tiny);
+    const bool written = writeWindowScale (1.25f);
+    setrlimit (RLIMIT_FSIZE, &old);
+    EXPECT_FALSE (written);
+    EXPECT_EQ (windowScaleFile().loadFileAsString(), "0.900");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)
+{
+    ASSERT_TRUE (writeThemeIndex (4));
+    OrvanProcessor p;
+    EXPECT_EQ (p.getThemeIndex(), 4);
+    p.setThemeIndex (2);
+    EXPECT_EQ (readThemeIndex(), 2);
+}
