@@ -2,6 +2,8 @@
 
 #include "engine/DspMath.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,7 +58,10 @@ SafetyLimiter::Table SafetyLimiter::makeInterpolationTable()
 
 void SafetyLimiter::prepare (double sampleRate) noexcept
 {
-    table = makeInterpolationTable();
+    const auto table = makeInterpolationTable();
+    for (size_t t = 0; t < (size_t) taps; ++t)
+        for (size_t k = 0; k < (size_t) paddedPhases; ++k)
+            tapMajorTable[t][k] = k < (size_t) phases ? table[k][t] : 0.0f;
     for (auto& channel : ring)
         channel.fill (0.0f);
     written = 0;
@@ -70,14 +75,25 @@ void SafetyLimiter::prepare (double sampleRate) noexcept
 float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
 {
     float p = std::max (std::abs (ringAt (0, h)), std::abs (ringAt (1, h)));
-    for (const auto& phase : table)
-        for (int ch = 0; ch < 2; ++ch)
+    using Vec = juce::dsp::SIMDRegister<float>;
+    static_assert (paddedPhases % Vec::SIMDNumElements == 0);
+    constexpr size_t vectors = paddedPhases / Vec::SIMDNumElements;
+
+    const auto start = (size_t) ((h - 11) & ringMask);
+    for (const auto& channel : ring)
+    {
+        // Each lane sums its phase's products in tap order, exactly as a scalar loop would.
+        const float* window = channel.data() + start;
+        Vec sums[vectors] {};
+        for (size_t t = 0; t < (size_t) taps; ++t)
         {
-            float v = 0.0f;
-            for (int t = 0; t < taps; ++t)
-                v += phase[(size_t) t] * ringAt (ch, h - 11 + t);
-            p = std::max (p, std::abs (v));
+            const auto x = Vec::expand (window[t]);
+            for (size_t v = 0; v < vectors; ++v)
+                sums[v] += Vec::fromRawArray (tapMajorTable[t].data() + v * Vec::SIMDNumElements) * x;
         }
+        for (int k = 0; k < phases; ++k)
+            p = std::max (p, std::abs (sums[(size_t) k / Vec::SIMDNumElements].get ((size_t) k % Vec::SIMDNumElements)));
+    }
     return p;
 }
 
@@ -97,8 +113,9 @@ float SafetyLimiter::windowMinimum (float required) noexcept
 
 void SafetyLimiter::process (float& left, float& right, float ceiling, bool applyGain) noexcept
 {
-    ring[0][(size_t) (written & ringMask)] = left;
-    ring[1][(size_t) (written & ringMask)] = right;
+    const auto slot = (size_t) (written & ringMask);
+    ring[0][slot] = ring[0][slot + ringSize] = left;
+    ring[1][slot] = ring[1][slot + ringSize] = right;
 
     const float p = interpolatedPeak (written - lookAhead);
     const float threshold = thresholdFraction * ceiling;
@@ -107,9 +124,9 @@ void SafetyLimiter::process (float& left, float& right, float ceiling, bool appl
     const float mn = windowMinimum (required);
     smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
 
-    const size_t slot = (size_t) (written & (holdSamples - 1));
-    averageSum += smoothed - average[slot];
-    average[slot] = smoothed;
+    const auto averageSlot = (size_t) (written & (holdSamples - 1));
+    averageSum += smoothed - average[averageSlot];
+    average[averageSlot] = smoothed;
     const float g = (float) (averageSum * 0.015625);
 
     const int64_t out = written - lookAhead - 63;

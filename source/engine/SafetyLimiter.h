@@ -42,8 +42,11 @@ private:
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
     float windowMinimum (float required) noexcept;
 
-    Table table {};
-    std::array<std::array<float, ringSize>, 2> ring {};
+    // Each sample is stored twice, ringSize apart, so any 24-tap window is contiguous; the table is
+    // stored tap-major with the phases padded to 8, so the seven dot products run side by side.
+    static constexpr int paddedPhases = 8;
+    alignas (16) std::array<std::array<float, paddedPhases>, taps> tapMajorTable {};
+    std::array<std::array<float, 2 * ringSize>, 2> ring {};
     std::array<Entry, queueSize> queue {};
     int queueHead = 0, queueCount = 0;
     std::array<float, holdSamples> average {};

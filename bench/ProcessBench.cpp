@@ -1,0 +1,172 @@
+// processBlock speed for typical settings, beside the floor that the oversampler alone costs.
+// Run: ./build/bench/orvan_bench   (Release build; see the README)
+#include "engine/Oversamplers.h"
+#include "engine/OrvanProcessor.h"
+#include "state/Parameters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+/** Ten seconds of program-like material: filtered noise, a bass line and drum-like transients. */
+const juce::AudioBuffer<float>& programMaterial (double sampleRate)
+{
+    static std::map<double, juce::AudioBuffer<float>> cache;
+    auto& audio = cache[sampleRate];
+    if (audio.getNumSamples() > 0)
+        return audio;
+
+    const int n = (int) (10.0 * sampleRate);
+    audio.setSize (2, n);
+    std::mt19937 rng (42);
+    std::normal_distribution<float> gauss (0.0f, 1.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float lowPassed = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / sampleRate;
+            lowPassed += 0.2f * (gauss (rng) - lowPassed);
+            const double beat = std::fmod (t, 0.5);
+            const double kick = std::exp (-beat * 18.0) * std::sin (2.0 * M_PI * 55.0 * beat * (1.0 + 2.0 * std::exp (-beat * 40.0)));
+            const double bass = 0.25 * std::sin (2.0 * M_PI * 41.2 * t + ch);
+            audio.setSample (ch, i, (float) (0.15 * lowPassed + 0.6 * kick + bass));
+        }
+    }
+    return audio;
+}
+
+using Setup = std::function<void (OrvanProcessor&)>;
+
+void set (OrvanProcessor& p, const char* id, float value)
+{
+    orvan::setParameterPlain (*p.getParameters().getParameter (id), value);
+}
+
+void runChain (benchmark::State& state, double sampleRate, const Setup& setup)
+{
+    OrvanProcessor processor;
+    setup (processor);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    const auto& source = programMaterial (sampleRate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position = (position + blockSize) % (source.getNumSamples() - blockSize);
+    }
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+void runOversamplingFloor (benchmark::State& state, int stages)
+{
+    const double sampleRate = 48000.0;
+    auto os = orvan::makeClipperOversampler (stages, blockSize);
+    const auto& source = programMaterial (sampleRate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = os->processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        os->processSamplesDown (block);
+        position = (position + blockSize) % (source.getNumSamples() - blockSize);
+    }
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+void everythingOn (OrvanProcessor& p)
+{
+    set (p, "engine", 1.0f);
+    set (p, "os", 3.0f);
+    set (p, "drive", 6.0f);
+    set (p, "balance", 0.3f);
+    set (p, "lowg", 2.0f);
+    set (p, "midg", -1.0f);
+    set (p, "highg", 1.5f);
+    set (p, "air", 0.5f);
+    set (p, "width", 0.6f);
+    set (p, "drum", 1.0f);
+    set (p, "punch", 4.0f);
+    set (p, "body", 2.0f);
+    set (p, "match", 1.0f);
+}
+
+// Pairs of (chain, floor) whose cost ratio the run prints at the end.
+const std::pair<const char*, const char*> ratios[] = {
+    { "Chain/Clipper8x", "Floor/8x" },
+    { "Chain/Default4x", "Floor/4x" },
+    { "Chain/LoudnessMaximo8x", "Floor/8x" },
+    { "Chain/EverythingOn8x", "Floor/8x" },
+};
+
+/** Console output plus the chain / floor ratios. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [chain, floor] : ratios)
+            if (cpuTime.count (chain) && cpuTime.count (floor))
+                std::cout << chain << " / " << floor << " = " << cpuTime[chain] / cpuTime[floor] << "\n";
+    }
+
+private:
+    std::map<std::string, double> cpuTime;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::RegisterBenchmark ("Chain/Clipper1x_192k", [] (benchmark::State& s) {
+        runChain (s, 192000.0, [] (OrvanProcessor& p) { set (p, "engine", 0.0f); });
+    });
+    benchmark::RegisterBenchmark ("Chain/Clipper8x", [] (benchmark::State& s) {
+        runChain (s, 48000.0, [] (OrvanProcessor& p) {
+            set (p, "engine", 0.0f);
+            set (p, "os", 3.0f);
+        });
+    });
+    benchmark::RegisterBenchmark ("Chain/Default4x", [] (benchmark::State& s) { runChain (s, 48000.0, [] (OrvanProcessor&) {}); });
+    benchmark::RegisterBenchmark ("Chain/LoudnessMaximo8x", [] (benchmark::State& s) {
+        runChain (s, 48000.0, [] (OrvanProcessor& p) { p.getPresetManager().applyFactoryPreset (15); });
+    });
+    benchmark::RegisterBenchmark ("Chain/EverythingOn8x", [] (benchmark::State& s) { runChain (s, 48000.0, everythingOn); });
+    for (int stages = 1; stages <= 3; ++stages)
+        benchmark::RegisterBenchmark (("Floor/" + std::to_string (1 << stages) + "x").c_str(),
+                                      [stages] (benchmark::State& s) { runOversamplingFloor (s, stages); });
+
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
