@@ -134,6 +134,6 @@ TEST (Frame, LatencyChangeIsAppliedOnTheMessageThread)
     EXPECT_EQ (p->getLatencySamples(), before); // the audio thread only posts it
     EXPECT_EQ (p->getOversamplingFactor(), 8);
 
-    p->handleUpdateNowIfNeeded();
+    p->handleAsyncUpdate(); // what the message thread does when it sees the change
     EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (3));
 }

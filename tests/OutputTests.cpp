@@ -85,7 +85,7 @@ TEST (Oversampling, AutoToFourTimesAtFortyEightKilohertzChangesNothing)
     const int latency = p->getLatencySamples();
     setParam (*p, ParamID::os, 2.0f);
     processSignal (*p, program (512, 48000.0, 0.1f), 512);
-    EXPECT_FALSE (p->isUpdatePending());
+    p->handleAsyncUpdate();
     EXPECT_EQ (p->getLatencySamples(), latency);
     EXPECT_EQ (p->getOversamplingFactor(), 4);
 }

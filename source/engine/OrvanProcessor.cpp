@@ -18,6 +18,7 @@ constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
 constexpr double matchFloor = 1e-12;
 constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
 constexpr float masterClipAmount = 0.01f;
+constexpr int latencyPollHz = 50;
 
 const juce::Identifier stateType ("ORVANPARAMS");
 
@@ -53,10 +54,12 @@ OrvanProcessor::OrvanProcessor()
             get (ParamID::width), get (ParamID::clipshare) };
 
     themeIndex = readThemeIndex();
+    startTimerHz (latencyPollHz);
 }
 
 OrvanProcessor::~OrvanProcessor()
 {
+    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -86,6 +89,7 @@ int OrvanProcessor::totalLatencyFor (int index) const noexcept
 void OrvanProcessor::setLatencyNow (int samples)
 {
     reportedLatency.store (samples);
+    pendingLatency.store (samples);
     if (samples != getLatencySamples())
         setLatencySamples (samples);
 }
@@ -185,10 +189,18 @@ void OrvanProcessor::selectOversampling (int index) noexcept
     const int latency = totalLatencyFor (index);
     if (latency != reportedLatency.load())
     {
+        // Posting a message from here would allocate inside JUCE's message queue, so the message
+        // thread polls for the change and triggers the update itself.
         pendingLatency.store (latency);
-        triggerAsyncUpdate();
+        latencyChangePending.store (true);
     }
     oversamplingFactorShown.store (1 << index);
+}
+
+void OrvanProcessor::timerCallback()
+{
+    if (latencyChangePending.exchange (false))
+        triggerAsyncUpdate();
 }
 
 void OrvanProcessor::handleAsyncUpdate()

@@ -22,7 +22,7 @@
 /** ORVAN's audio processor: drive, drum shaper, tone and width, the glue compressor and look-ahead
     limiter, the clipper (optionally oversampled), the output stage and the meters; plus the state
     the editor and the host need (parameters, presets, A/B, undo, UI settings). */
-class OrvanProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
+class OrvanProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, private juce::Timer
 {
 public:
     OrvanProcessor();
@@ -51,6 +51,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Message thread: applies the latency that the audio thread found for a new oversampling factor. */
     void handleAsyncUpdate() override;
 
     // Message-thread state for the editor.
@@ -96,6 +97,7 @@ private:
     void runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                         const orvan::ClipContext& clip) noexcept;
     void setLatencyNow (int samples);
+    void timerCallback() override;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -115,6 +117,7 @@ private:
     std::atomic<bool> meterResetRequested { false };
     std::atomic<int> oversamplingFactorShown { 4 };
     std::atomic<int> pendingLatency { 0 };
+    std::atomic<bool> latencyChangePending { false };
     std::atomic<int> reportedLatency { 0 };
 
     double preparedSampleRate = 48000.0;

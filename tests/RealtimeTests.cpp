@@ -1,0 +1,167 @@
+// Counts every heap allocation made while processBlock runs. Built as its own program: operator
+// new/delete are replaced here and malloc, calloc and realloc are wrapped at link time.
+#include "TestHelpers.h"
+#include "state/Parameters.h"
+#include "state/SettingsFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+// Only the thread that calls processBlock counts; JUCE's own threads may allocate meanwhile.
+thread_local bool counting = false;
+std::atomic<long> allocations { 0 };
+
+void noteAllocation()
+{
+    if (counting)
+    {
+        allocations.fetch_add (1, std::memory_order_relaxed);
+        if (std::getenv ("ORVAN_ABORT_ON_ALLOCATION") != nullptr) // to find the caller in a debugger
+            std::abort();
+    }
+}
+} // namespace
+
+extern "C"
+{
+    void* __real_malloc (size_t);
+    void* __real_calloc (size_t, size_t);
+    void* __real_realloc (void*, size_t);
+
+    void* __wrap_malloc (size_t size)
+    {
+        noteAllocation();
+        return __real_malloc (size);
+    }
+    void* __wrap_calloc (size_t n, size_t size)
+    {
+        noteAllocation();
+        return __real_calloc (n, size);
+    }
+    void* __wrap_realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __real_realloc (p, size);
+    }
+}
+
+void* operator new (size_t size)
+{
+    noteAllocation();
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (size_t size) { return operator new (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (size_t size, const std::nothrow_t& t) noexcept { return operator new (size, t); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, size_t) noexcept { std::free (p); }
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+/** Delivers the messages the audio thread posted (latency changes), as the host's loop would. */
+void runMessageLoop()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+long allocationsDuring (OrvanProcessor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    allocations = 0;
+    counting = true;
+    p.processBlock (buffer, midi);
+    counting = false;
+    return allocations.load();
+}
+
+void fill (juce::AudioBuffer<float>& buffer, int seed)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 1.5f * std::sin (0.01f * (float) (i * (ch + 1) + seed)) + ((i + seed) % 97 == 0 ? 1.0f : 0.0f));
+}
+} // namespace
+
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    struct Step
+    {
+        const char* id;
+        float value;
+    };
+    // Each step changes one setting; the whole list walks engines, shapes, factors and switches.
+    const Step steps[] = {
+        { "engine", 0 }, { "shape", 0 }, { "shape", 2 }, { "shape", 3 }, { "os", 1 }, { "os", 3 }, { "os", 0 },
+        { "engine", 1 }, { "os", 2 }, { "drum", 1 }, { "punch", 6 }, { "body", -4 }, { "balance", 0.5f },
+        { "lowg", 3 }, { "air", 0.8f }, { "width", 1 }, { "match", 1 }, { "delta", 1 }, { "delta", 0 },
+        { "bypass", 1 }, { "bypass", 0 }, { "ms", 1 }, { "mix", 0.5f }, { "os", 3 }, { "shape", 1 },
+        { "engine", 0 }, { "os", 1 }, { "glue", 0 }, { "ceiling", -6 }, { "drive", 18 }, { "match", 0 },
+    };
+
+    for (int channels : { 2, 1 })
+    {
+        auto p = makeProcessor (48000.0, 512);
+        juce::AudioBuffer<float> buffer (channels, 512);
+        int seed = 0;
+        for (const auto& step : steps)
+        {
+            setParam (*p, step.id, step.value);
+            if (seed % 5 == 0)
+                p->resetMeters();
+            for (int block = 0; block < 4; ++block)
+            {
+                fill (buffer, seed++ * 512);
+                EXPECT_EQ (allocationsDuring (*p, buffer), 0) << step.id << " = " << step.value << ", " << channels << " channels";
+            }
+            runMessageLoop();
+            p->drainWaveform ([] (const WaveformColumn&) {});
+        }
+    }
+}
+
+TEST (Realtime, CounterSeesAllocations)
+{
+    // The counter itself works: a vector allocation inside the counted region is seen.
+    allocations = 0;
+    counting = true;
+    std::vector<float> v (1000);
+    void* raw = std::malloc (16);
+    counting = false;
+    std::free (raw);
+    EXPECT_GE (allocations.load(), 2);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto dataRoot = juce::File::createTempFile ("orvan-realtime-tests");
+    dataRoot.createDirectory();
+    orvan::setDataFolderForTesting (dataRoot);
+    const int result = RUN_ALL_TESTS();
+    dataRoot.deleteRecursively();
+    return result;
+}
