@@ -1,0 +1,160 @@
+#include "TestHelpers.h"
+#include "engine/Biquad.h"
+#include "engine/DspMath.h"
+#include "state/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+constexpr double rates[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
+constexpr int preparedBlock = 512;
+
+/** Sets every parameter to a random legal value; `keep` lists IDs to leave alone. */
+void randomise (OrvanProcessor& p, std::mt19937& rng, std::initializer_list<const char*> keep)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* param : p.getParameters().processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        bool kept = false;
+        for (auto* id : keep)
+            kept = kept || ranged->getParameterID() == id;
+        if (! kept)
+            ranged->setValueNotifyingHost (unit (rng));
+    }
+}
+
+void fillProgram (juce::AudioBuffer<float>& buffer, std::mt19937& rng, int& phase)
+{
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+    {
+        const float hit = (phase % 7000) < 50 ? 3.0f : 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, i, 0.8f * std::sin (0.013f * (float) phase) + 0.3f * u (rng) + hit * u (rng));
+    }
+}
+} // namespace
+
+TEST (Robustness, AutomationStormStaysFinite)
+{
+    std::mt19937 rng (1234);
+    for (double sr : rates)
+    {
+        SCOPED_TRACE (sr);
+        auto p = makeProcessor (sr, preparedBlock);
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        int phase = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            randomise (*p, rng, {});
+            const int n = std::uniform_int_distribution<int> (1, preparedBlock) (rng);
+            buffer.setSize (2, n, false, false, true);
+            fillProgram (buffer, rng, phase);
+            p->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block;
+        }
+    }
+}
+
+TEST (Robustness, AutomationStormNeverPassesTheCeiling)
+{
+    std::mt19937 rng (99);
+    for (double sr : rates)
+    {
+        SCOPED_TRACE (sr);
+        const float ceilingDb = -std::uniform_real_distribution<float> (0.0f, 6.0f) (rng);
+        auto p = std::make_unique<OrvanProcessor>();
+        setParam (*p, ParamID::ceiling, ceilingDb);
+        p->setRateAndBufferSizeDetails (sr, preparedBlock);
+        p->prepareToPlay (sr, preparedBlock);
+        const float ceiling = dbToGain (getParam (*p, ParamID::ceiling));
+
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        int phase = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            randomise (*p, rng, { "ceiling", "output", "match", "delta", "bypass" });
+            const int n = std::uniform_int_distribution<int> (1, preparedBlock) (rng);
+            buffer.setSize (2, n, false, false, true);
+            fillProgram (buffer, rng, phase);
+            p->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_LE (std::abs (buffer.getSample (ch, i)), ceiling * 1.000001f) << block << " " << i;
+        }
+    }
+}
+
+TEST (Robustness, DesignFrequenciesAreClampedBelowNyquist)
+{
+    // At 8 kHz the 10 kHz air shelf is designed at 0.45 x 8 kHz; at 44.1 kHz nothing moves.
+    const auto clamped = highShelf (10000.0, 3.0, 8000.0);
+    const auto atLimit = highShelf (3600.0, 3.0, 8000.0);
+    EXPECT_EQ (clamped.b0, atLimit.b0);
+    EXPECT_EQ (clamped.a1, atLimit.a1);
+    EXPECT_NE (highShelf (10000.0, 3.0, 44100.0).b0, highShelf (0.45 * 44100.0, 3.0, 44100.0).b0);
+
+    for (double sr : { 8000.0, 11025.0, 22050.0 })
+        for (const auto& c : { highShelf (10000.0, 3.0, sr), highShelf (7500.0, 6.0, sr), exciterHighPass (5000.0, sr),
+                               exciterHighPass (3200.0, sr), butterworthHighPass (3000.0, sr) })
+        {
+            // Stable: both poles inside the unit circle.
+            EXPECT_LT (std::abs (c.a2), 1.0) << sr;
+            EXPECT_LT (std::abs (c.a1), 1.0 + c.a2) << sr;
+        }
+}
+
+TEST (Robustness, NonFiniteInputIsSilenceAndLeavesNoTrace)
+{
+    const double sr = 48000.0;
+    auto poisoned = makeProcessor (sr);
+    auto fresh = makeProcessor (sr);
+    for (auto* p : { poisoned.get(), fresh.get() })
+    {
+        setParam (*p, ParamID::drum, 1.0f);
+        setParam (*p, ParamID::air, 0.5f);
+        setParam (*p, ParamID::width, 0.5f);
+        setParam (*p, ParamID::balance, 0.3f);
+        setParam (*p, ParamID::drive, 6.0f);
+        p->prepareToPlay (sr, 512);
+    }
+
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 64; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, (i + block) % 3 == 0 ? 0.5f : bad[(size_t) (i + ch + block) % 3]);
+        poisoned->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+
+    const auto x = sine (48000 * 3, 440.0, sr, 0.7f);
+    const auto a = processSignal (*poisoned, { x, x }, 512);
+    const auto b = processSignal (*fresh, { x, x }, 512);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (a[0][i]));
+        if (i > 48000 * 2)
+            ASSERT_NEAR (a[0][i], b[0][i], 1e-4f) << i;
+    }
+    EXPECT_TRUE (std::isfinite (poisoned->getMeters().integratedLufs()));
+    EXPECT_TRUE (std::isfinite (poisoned->getMeters().truePeakHold()));
+}
