@@ -1,7 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite through CTest.
+#   ./test.sh              Release build, every test
+#   ./test.sh --asan       also an AddressSanitizer + UndefinedBehaviorSanitizer build and its tests
+#   ./test.sh --tsan       also a ThreadSanitizer build and its tests
+#   ./test.sh --sanitizers both
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+asan=0
+tsan=0
+for arg in "$@"; do
+    case "$arg" in
+        --asan) asan=1 ;;
+        --tsan) tsan=1 ;;
+        --sanitizers) asan=1; tsan=1 ;;
+        *) echo "usage: ./test.sh [--asan] [--tsan] [--sanitizers]" >&2; exit 2 ;;
+    esac
+done
+
+run_tests()
+{
+    (cd "$1" && ctest --output-on-failure -j "$(nproc)")
+}
+
 "$root/scripts/setup.sh" "$root/build"
-cd "$root/build"
-ctest --output-on-failure -j "$(nproc)"
+run_tests "$root/build"
+
+if [[ $asan -eq 1 ]]; then
+    "$root/scripts/setup.sh" "$root/build-asan" $("$root/scripts/sanitizer-args.sh" address)
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build-asan"
+fi
+if [[ $tsan -eq 1 ]]; then
+    "$root/scripts/setup.sh" "$root/build-tsan" $("$root/scripts/sanitizer-args.sh" thread)
+    TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" run_tests "$root/build-tsan"
+fi

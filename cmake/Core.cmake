@@ -16,6 +16,7 @@ add_library(orvan_core STATIC
     source/engine/Oversamplers.cpp
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp
+    source/engine/TruePeakUpsampler.cpp
     source/engine/ToneStage.cpp
     source/engine/WidthStage.cpp
     source/state/Parameters.cpp

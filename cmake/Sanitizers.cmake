@@ -1,4 +1,6 @@
-# Sanitizer builds instrument everything the build compiles, JUCE included.
+# Sanitizer and fuzzing builds instrument everything the build compiles, JUCE included.
+option(ORVAN_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
 if(ORVAN_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
@@ -7,4 +9,11 @@ elseif(ORVAN_SANITIZER STREQUAL "thread")
     add_link_options(-fsanitize=thread)
 elseif(NOT ORVAN_SANITIZER STREQUAL "")
     message(FATAL_ERROR "ORVAN_SANITIZER must be empty, 'address' or 'thread'")
+endif()
+
+if(ORVAN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "ORVAN_FUZZ needs clang (libFuzzer)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -14,7 +14,7 @@ apt_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev lv2-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-    xvfb nodejs npm
+    xvfb nodejs npm clang-14 libclang-rt-14-dev
 )
 
 install_missing_packages()
@@ -78,6 +78,7 @@ fetch_fonts()
 install_missing_packages
 fetch_fonts "$build_dir/fonts"
 
+export CCACHE_BASEDIR="$root" # lets clones of the repository share the cache
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 

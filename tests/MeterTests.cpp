@@ -1,10 +1,14 @@
 #include "TestHelpers.h"
 #include "engine/DspMath.h"
 #include "engine/LoudnessMeter.h"
+#include "engine/Oversamplers.h"
+#include "engine/TruePeakUpsampler.h"
 #include "state/Parameters.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace orvan;
 using namespace orvan::test;
@@ -195,4 +199,27 @@ TEST (Loudness, VeryQuietSignalsStayUnderTheAbsoluteGate)
     feed (*p, stereoSine (48000 * 2, 1000.0, 48000.0, dbToGain (-80.0f)));
     EXPECT_EQ (p->getMeters().integratedLufs(), -70.0f);
     EXPECT_LT (p->getMeters().shortTermLufs(), -70.0f);
+}
+
+TEST (Meters, TruePeakUpsamplerMatchesTheMeterOversampler)
+{
+    TruePeakUpsampler fast;
+    fast.prepare (512);
+    auto reference = makeTruePeakOversampler (512);
+    std::mt19937 rng (8);
+    for (int block = 0; block < 50; ++block)
+    {
+        const int n = std::uniform_int_distribution<int> (1, 512) (rng);
+        juce::AudioBuffer<float> audio (2, n);
+        const auto a = noise (n, 1.0f, (unsigned) block), b = noise (n, 0.5f, (unsigned) block + 100);
+        audio.copyFrom (0, 0, a.data(), n);
+        audio.copyFrom (1, 0, b.data(), n);
+        juce::dsp::AudioBlock<float> input (audio);
+        const auto up = reference->processSamplesUp (input);
+        float expected = 0.0f;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                expected = std::max (expected, std::abs (up.getSample ((int) ch, (int) i)));
+        ASSERT_NEAR (fast.blockPeak (audio.getReadPointer (0), audio.getReadPointer (1), n), expected, 2e-6f) << block;
+    }
 }

@@ -1,6 +1,5 @@
 #include "engine/Metering.h"
 
-#include "engine/Oversamplers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +32,7 @@ bool WaveformFifo::push (const WaveformColumn& c) noexcept
 
 void Metering::prepare (double sampleRate, int maxBlockSize)
 {
-    truePeakOversampler = makeTruePeakOversampler (maxBlockSize);
+    truePeakUpsampler.prepare (maxBlockSize);
     loudness.prepare (sampleRate);
 }
 
@@ -76,16 +75,7 @@ float Metering::clipReduction (const BlockTaps& taps, bool masterEngine) const n
 
 float Metering::blockTruePeak (const juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
-    float* channels[2] = { const_cast<float*> (output.getReadPointer (0)), const_cast<float*> (output.getReadPointer (1)) };
-    const juce::dsp::AudioBlock<const float> block (channels, 2, (size_t) numSamples);
-    const auto up = truePeakOversampler->processSamplesUp (block);
-    float peak = 0.0f;
-    for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (ch), (int) up.getNumSamples());
-        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
-    }
-    return peak;
+    return truePeakUpsampler.blockPeak (output.getReadPointer (0), output.getReadPointer (1), numSamples);
 }
 
 void Metering::publishBlock (const BlockTaps& taps, bool masterEngine, const juce::AudioBuffer<float>& output,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LoudnessMeter.h"
+#include "engine/TruePeakUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -115,6 +116,6 @@ private:
     WaveformColumn column;
     int columnCount = 0;
     WaveformFifo fifo;
-    std::unique_ptr<juce::dsp::Oversampling<float>> truePeakOversampler;
+    TruePeakUpsampler truePeakUpsampler;
 };
 } // namespace orvan

@@ -1,0 +1,19 @@
+// libFuzzer target: the value entry's text parser; the first byte picks the parameter.
+#include "FuzzSupport.h"
+
+#include "state/Parameters.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    auto& p = orvan::fuzz::processor();
+    const auto& params = p.getParameters().processor.getParameters();
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[data[0] % params.size()]);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
+    const auto& range = param->getNormalisableRange();
+    if (const auto value = orvan::parseTypedValue (param->getParameterID(), text, range))
+        if (! (*value >= range.start && *value <= range.end))
+            __builtin_trap();
+    return 0;
+}
