@@ -28,6 +28,22 @@ TEST (Crossover, DesignMatchesTheFormulas)
     EXPECT_NEAR (magnitudeDb (lp, 1000.0, 48000.0), -3.0103, 1e-3);
 }
 
+TEST (Crossover, LinkwitzRileyPairSumsToTheSecondOrderAllPass)
+{
+    for (double sr : { 44100.0, 48000.0, 96000.0 })
+        for (double f : { 150.0, 3000.0 })
+        {
+            CrossoverSection lp, hp;
+            lp.design (butterworthLowPass (f, sr));
+            hp.design (butterworthHighPass (f, sr));
+            Biquad allPass;
+            allPass.c = crossoverAllPass (f, sr);
+            const auto x = test::noise (20000, 1.0f, 3);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_NEAR (lp.process (0, x[i]) + hp.process (0, x[i]), allPass.process (x[i]), 1e-9) << sr << " " << f;
+        }
+}
+
 TEST (Crossover, BandsSumToTheAllPassOfTheInput)
 {
     const double sr = 48000.0;

@@ -116,11 +116,21 @@ double magnitudeDb (const BiquadCoefficients& c, double freqHz, double sampleRat
     return 10.0 * std::log10 (mag2);
 }
 
+BiquadCoefficients crossoverAllPass (double freqHz, double sampleRate)
+{
+    // LP^2 + HP^2 over the shared denominator a(z) reduces to the mirrored polynomial over a(z).
+    const auto pole = butterworthLowPass (freqHz, sampleRate);
+    return { pole.a2, pole.a1, 1.0, pole.a1, pole.a2 };
+}
+
 void AllPassNetwork::prepare (double sampleRate)
 {
-    lp150.design (butterworthLowPass (lowSplitHz, sampleRate));
-    hp150.design (butterworthHighPass (lowSplitHz, sampleRate));
-    lp3000.design (butterworthLowPass (highSplitHz, sampleRate));
-    hp3000.design (butterworthHighPass (highSplitHz, sampleRate));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        at150[ch].c = crossoverAllPass (lowSplitHz, sampleRate);
+        at3000[ch].c = crossoverAllPass (highSplitHz, sampleRate);
+        at150[ch].clear();
+        at3000[ch].clear();
+    }
 }
 } // namespace orvan

@@ -60,18 +60,18 @@ struct CrossoverSection
     }
 };
 
+/** The sum of a fourth-order Linkwitz-Riley low-pass and high-pass at freqHz, which is the
+    second-order all-pass sharing the Butterworth section's poles. */
+BiquadCoefficients crossoverAllPass (double freqHz, double sampleRate);
+
 /** Crossover all-pass at 150 Hz and 3000 Hz: the phase of the three-band split's summed output. */
 struct AllPassNetwork
 {
-    CrossoverSection lp150, hp150, lp3000, hp3000;
+    Biquad at150[2], at3000[2];
 
     void prepare (double sampleRate);
 
-    double process (int channel, double x) noexcept
-    {
-        const double u = lp150.process (channel, x) + hp150.process (channel, x);
-        return lp3000.process (channel, u) + hp3000.process (channel, u);
-    }
+    double process (int channel, double x) noexcept { return at3000[channel].process (at150[channel].process (x)); }
 };
 
 constexpr double lowSplitHz = 150.0;

@@ -30,8 +30,11 @@ void ThreeBandGlue::prepare (double sampleRate)
     hp150.design (butterworthHighPass (lowSplitHz, sampleRate));
     midLp3000.design (butterworthLowPass (highSplitHz, sampleRate));
     highHp3000.design (butterworthHighPass (highSplitHz, sampleRate));
-    lowLp3000.design (butterworthLowPass (highSplitHz, sampleRate));
-    lowHp3000.design (butterworthHighPass (highSplitHz, sampleRate));
+    for (auto& b : lowAllPass)
+    {
+        b.c = crossoverAllPass (highSplitHz, sampleRate);
+        b.clear();
+    }
 
     for (int k = 0; k < numBands; ++k)
     {
@@ -69,7 +72,7 @@ void ThreeBandGlue::process (float& left, float& right, float glue) noexcept
     {
         const double a = lp150.process (ch, in[ch]);
         const double b = hp150.process (ch, in[ch]);
-        split[ch][0] = lowLp3000.process (ch, a) + lowHp3000.process (ch, a);
+        split[ch][0] = lowAllPass[ch].process (a);
         split[ch][1] = midLp3000.process (ch, b);
         split[ch][2] = highHp3000.process (ch, b);
     }

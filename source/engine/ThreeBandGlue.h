@@ -31,7 +31,8 @@ private:
     };
     static const Band bands[numBands];
 
-    CrossoverSection lp150, hp150, midLp3000, highHp3000, lowLp3000, lowHp3000;
+    CrossoverSection lp150, hp150, midLp3000, highHp3000;
+    Biquad lowAllPass[2]; // the low band's 3 kHz phase, so that the bands sum to an all-pass
     float attack[numBands] {}, release[numBands] {};
     float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {};
     double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
