@@ -21,13 +21,15 @@ namespace
     {
         return negative ? std::min (1.25f * knee + 0.05f, 1.0f) : 0.8f * knee;
     }
+
+    float hardKneeHalfWidth (float ceiling, float knee) noexcept { return std::max (0.5f * knee * ceiling, rangeFloor); }
 } // namespace
 
 float clipCurve (float x, float ceiling, float knee, int shape) noexcept
 {
     if (shape == shapeHard)
     {
-        const float w = std::max (0.5f * knee * ceiling, rangeFloor);
+        const float w = hardKneeHalfWidth (ceiling, knee);
         if (x <= ceiling - w)
             return x;
         if (x >= ceiling + w)
@@ -59,14 +61,34 @@ float kneeFromShare (float soft, float clipShareDb) noexcept
     return std::clamp (k, 0.02f, 1.0f);
 }
 
+float clipPassThreshold (int shape, float ceiling, float knee) noexcept
+{
+    if (shape == shapeHard)
+        return ceiling - hardKneeHalfWidth (ceiling, knee);
+    const float linked = softThreshold (ceiling, knee);
+    if (shape != shapeTape)
+        return linked;
+    return std::min ({ linked, softThreshold (ceiling, tapeKnee (false, knee)), softThreshold (ceiling, tapeKnee (true, knee)) });
+}
+
 void clipPair (float& left, float& right, ClipContext& ctx) noexcept
 {
     const float aL = std::abs (left), aR = std::abs (right);
     const float m = std::max (aL, aR);
     ctx.peakBefore = std::max (ctx.peakBefore, m);
 
-    float gL, gR;
-    if (ctx.shape == shapeTape)
+    if (m <= ctx.passThreshold) // every gain would be exactly 1
+    {
+        ctx.peakAfter = std::max (ctx.peakAfter, m);
+        return;
+    }
+
+    float gL = 1.0f, gR = 1.0f;
+    if (ctx.link >= 1.0f)
+    {
+        // Fully linked: (1 - link) * the channel gain is exactly 0, so skip those curves.
+    }
+    else if (ctx.shape == shapeTape)
     {
         gL = gainFor (aL, tapeCurve (aL, left < 0.0f, ctx.ceiling, ctx.knee));
         gR = gainFor (aR, tapeCurve (aR, right < 0.0f, ctx.ceiling, ctx.knee));

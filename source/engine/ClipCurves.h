@@ -21,13 +21,23 @@ float tapeCurve (float x, bool negative, float ceiling, float knee) noexcept;
 /** Knee used by the Master Limpio engine: wider as the clipper's share of the work grows. */
 float kneeFromShare (float soft, float clipShareDb) noexcept;
 
+/** Largest magnitude that every curve of the clip operation passes unchanged. */
+float clipPassThreshold (int shape, float ceiling, float knee) noexcept;
+
 /** Everything the clip operation needs for one block, plus the peaks it measures. */
 struct ClipContext
 {
+    ClipContext (int shapeIndex, float kneeAmount, float ceilingGain, float linkAmount) noexcept
+        : shape (shapeIndex), knee (kneeAmount), ceiling (ceilingGain), link (linkAmount),
+          passThreshold (clipPassThreshold (shapeIndex, ceilingGain, kneeAmount))
+    {
+    }
+
     int shape = shapeSoft;
     float knee = 0.0f;
     float ceiling = 1.0f;
     float link = 1.0f;
+    float passThreshold = 0.0f; // pairs at or below it leave the clipper untouched
     float peakBefore = 0.0f;
     float peakAfter = 0.0f;
 

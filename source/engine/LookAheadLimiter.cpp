@@ -30,18 +30,20 @@ void LookAheadLimiter::prepare (double sampleRate)
     followerCoeff = onePoleCoefficient (followerSeconds, sampleRate);
     envelope = follower = lastAppliedGain = 1.0f;
     counter = 0;
+    writeFrame = averageSlot = 0;
 }
 
 float LookAheadLimiter::pushRequiredGain (float required) noexcept
 {
     const int size = (int) queue.size();
-    while (queueCount > 0 && queue[(size_t) ((queueHead + queueCount - 1) % size)].gain >= required)
+    auto slot = [size] (int i) { return (size_t) (i >= size ? i - size : i); }; // i < 2 * size
+    while (queueCount > 0 && queue[slot (queueHead + queueCount - 1)].gain >= required)
         --queueCount;
-    queue[(size_t) ((queueHead + queueCount) % size)] = { counter, required };
+    queue[slot (queueHead + queueCount)] = { counter, required };
     ++queueCount;
     while (queueCount > 0 && queue[(size_t) queueHead].index <= counter - holdSamples)
     {
-        queueHead = (queueHead + 1) % size;
+        queueHead = (int) slot (queueHead + 1);
         --queueCount;
     }
     return queue[(size_t) queueHead].gain;
@@ -49,9 +51,8 @@ float LookAheadLimiter::pushRequiredGain (float required) noexcept
 
 void LookAheadLimiter::process (float& left, float& right, float threshold, bool limiting) noexcept
 {
-    const int frame = (int) (counter % ringFrames);
-    ring[(size_t) (2 * frame)] = left;
-    ring[(size_t) (2 * frame + 1)] = right;
+    ring[(size_t) (2 * writeFrame)] = left;
+    ring[(size_t) (2 * writeFrame + 1)] = right;
 
     float required = 1.0f;
     if (limiting)
@@ -68,14 +69,17 @@ void LookAheadLimiter::process (float& left, float& right, float threshold, bool
         envelope = windowMin + (envelope - windowMin) * (follower > envelope ? fastRelease : slowRelease);
     follower = (1.0f - followerCoeff) * envelope + followerCoeff * follower;
 
-    const size_t slot = (size_t) (counter % length);
-    averageSum += envelope - averageRing[slot];
-    averageRing[slot] = envelope;
+    averageSum += envelope - averageRing[(size_t) averageSlot];
+    averageRing[(size_t) averageSlot] = envelope;
     lastAppliedGain = (float) (averageSum / length);
 
-    const int outFrame = (int) ((counter - (length - 1) + ringFrames) % ringFrames);
+    const int outFrame = (writeFrame - (length - 1)) & (ringFrames - 1);
     left = ring[(size_t) (2 * outFrame)] * lastAppliedGain;
     right = ring[(size_t) (2 * outFrame + 1)] * lastAppliedGain;
+
     ++counter;
+    writeFrame = (writeFrame + 1) & (ringFrames - 1);
+    if (++averageSlot == length)
+        averageSlot = 0;
 }
 } // namespace orvan

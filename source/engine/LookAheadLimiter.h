@@ -35,9 +35,11 @@ private:
 
     int length = 16, holdSamples = 16;
     std::vector<float> ring; // interleaved L, R
+    int writeFrame = 0; // counter mod ringFrames, kept as an index to spare the divisions
     std::vector<Entry> queue;
     int queueHead = 0, queueCount = 0;
     std::vector<float> averageRing;
+    int averageSlot = 0; // counter mod length
     double averageSum = 0.0;
     float envelope = 1.0f, follower = 1.0f;
     float fastRelease = 0.0f, slowRelease = 0.0f, followerCoeff = 0.0f;
