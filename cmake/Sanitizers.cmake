@@ -2,7 +2,9 @@
 option(ORVAN_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 if(ORVAN_SANITIZER STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # JUCE's FLAC reader left-shifts negative samples (well defined since C++20), so that check is off.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=shift-base -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 elseif(ORVAN_SANITIZER STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
