@@ -231,7 +231,7 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     taps.clipPeakBefore = clip.peakBefore;
     taps.clipPeakAfter = clip.peakAfter;
 
-    runSecondLoop (buffer, numSamples, settings, clip);
+    runSecondLoop (buffer, numSamples, settings, clip, ceiling);
     meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
 }
 
@@ -307,10 +307,9 @@ void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
 }
 
 void OrvanProcessor::runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
-                                    const ClipContext& clip) noexcept
+                                    const ClipContext& clip, float ceiling) noexcept
 {
     const bool clippingActive = clip.clippingActive();
-    const float fullCeiling = s.midSide ? clip.ceiling * 2.0f : clip.ceiling;
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -378,7 +377,7 @@ void OrvanProcessor::runSecondLoop (juce::AudioBuffer<float>& buffer, int numSam
             yL = bypassL;
             yR = bypassR;
         }
-        safetyLimiter.process (yL, yR, fullCeiling, ! s.delta && ! s.bypass);
+        safetyLimiter.process (yL, yR, ceiling, ! s.delta && ! s.bypass);
         if (! s.bypass)
         {
             yL *= finalGain;

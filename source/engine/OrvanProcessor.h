@@ -95,7 +95,7 @@ private:
     void runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
     void runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
-                        const orvan::ClipContext& clip) noexcept;
+                        const orvan::ClipContext& clip, float ceiling) noexcept;
     void setLatencyNow (int samples);
     void timerCallback() override;
     int totalLatencyFor (int oversamplingIndex) const noexcept;

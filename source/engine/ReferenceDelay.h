@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <algorithm>
+#include <vector>
 
 namespace orvan
 {
@@ -14,8 +13,8 @@ public:
 
     void prepare()
     {
-        buffer.setSize (2, maxDelay + 1);
-        buffer.clear();
+        for (auto& channel : lines)
+            channel.assign ((size_t) size, 0.0f);
         writeIndex = 0;
     }
 
@@ -25,17 +24,18 @@ public:
     /** Writes the pair and replaces it with the pair written `delay` samples earlier. */
     void process (float& left, float& right) noexcept
     {
-        constexpr int size = maxDelay + 1;
-        buffer.setSample (0, writeIndex, left);
-        buffer.setSample (1, writeIndex, right);
-        const int readIndex = (writeIndex - delay + size) % size;
-        left = buffer.getSample (0, readIndex);
-        right = buffer.getSample (1, readIndex);
-        writeIndex = (writeIndex + 1) % size;
+        lines[0][(size_t) writeIndex] = left;
+        lines[1][(size_t) writeIndex] = right;
+        const int readIndex = writeIndex >= delay ? writeIndex - delay : writeIndex - delay + size;
+        left = lines[0][(size_t) readIndex];
+        right = lines[1][(size_t) readIndex];
+        if (++writeIndex == size)
+            writeIndex = 0;
     }
 
 private:
-    juce::AudioBuffer<float> buffer;
+    static constexpr int size = maxDelay + 1;
+    std::vector<float> lines[2];
     int writeIndex = 0, delay = 0;
 };
 } // namespace orvan
