@@ -181,13 +181,13 @@ TEST (LookAhead, TurningLimitingOffReleasesWithoutAJump)
 TEST (Glue, MidBandExampleReductions)
 {
     // glue 0.5 on the mid band: threshold at a crest factor of 3 - 1.5 dB, ratio 2.5, limit 3.5 dB.
-    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, -8.0f, -20.0f), 3.5f, 1e-5f);
-    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, -18.5f, -20.0f), 0.45f, 1e-5f);
-    EXPECT_EQ (ThreeBandGlue::reductionFor (1, 0.5f, -25.0f, -20.0f), 0.0f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, 12.0f), 3.5f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 0.5f, 1.5f), 0.45f, 1e-5f);
+    EXPECT_EQ (ThreeBandGlue::reductionFor (1, 0.5f, -5.0f), 0.0f);
     // glue 1: the mid band tops out at 5.5 dB, low and high at 5.1 dB.
-    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 1.0f, 40.0f, -20.0f), 5.5f, 1e-5f);
-    EXPECT_NEAR (ThreeBandGlue::reductionFor (0, 1.0f, 40.0f, -20.0f), 5.1f, 1e-5f);
-    EXPECT_NEAR (ThreeBandGlue::reductionFor (2, 1.0f, 40.0f, -20.0f), 5.1f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (1, 1.0f, 60.0f), 5.5f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (0, 1.0f, 60.0f), 5.1f, 1e-5f);
+    EXPECT_NEAR (ThreeBandGlue::reductionFor (2, 1.0f, 60.0f), 5.1f, 1e-5f);
 }
 
 TEST (Glue, OffZeroesReductionsAndDecaysTheSmoothedOnes)

@@ -20,7 +20,7 @@ namespace
     constexpr float offDecay = 0.999f;
     constexpr double meanSquareSeconds = 1.2;
     constexpr double reductionSeconds = 3.0;
-    constexpr float levelGateDb = -65.0f;
+    constexpr double levelGatePower = 3.1622776601683795e-07; // -65 dB as a mean square
     constexpr float envelopeFloor = 1e-6f;
 } // namespace
 
@@ -47,11 +47,11 @@ void ThreeBandGlue::prepare (double sampleRate)
     reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
 }
 
-float ThreeBandGlue::reductionFor (int band, float glue, float peakDb, float levelDb) noexcept
+float ThreeBandGlue::reductionFor (int band, float glue, float crestDb) noexcept
 {
     const Band& b = bands[band];
     const float g = glue * b.weight;
-    const float excess = peakDb - (levelDb + b.offsetDb - g * b.slope);
+    const float excess = crestDb - (b.offsetDb - g * b.slope);
 
     float kneeValue;
     if (excess <= -3.0f)
@@ -99,11 +99,15 @@ void ThreeBandGlue::process (float& left, float& right, float glue) noexcept
         envelope[k] = x + (envelope[k] - x) * coeff;
 
         meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
-        const float level = (float) (10.0 * std::log10 (meanSquare[k] + 1e-20));
+        const double power = meanSquare[k] + 1e-20;
 
+        // One logarithm for the crest factor: 20 log10 (envelope) - 10 log10 (mean square).
         float r = 0.0f;
-        if (level > levelGateDb && envelope[k] > envelopeFloor)
-            r = reductionFor (k, glue, 20.0f * std::log10 (envelope[k]), level);
+        if (power > levelGatePower && envelope[k] > envelopeFloor)
+        {
+            const double peakPower = (double) envelope[k] * envelope[k];
+            r = reductionFor (k, glue, (float) (10.0 * std::log10 (peakPower / power)));
+        }
 
         smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
         reduction[k] = r;

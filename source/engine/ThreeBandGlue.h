@@ -21,8 +21,9 @@ public:
     float bandReductionDb (int band) const noexcept { return reduction[band]; }
     float smoothedReductionDb (int band) const noexcept { return smoothed[band]; }
 
-    /** Gain reduction in dB for one band given its peak envelope and mean-square level (pure law). */
-    static float reductionFor (int band, float glue, float peakDb, float levelDb) noexcept;
+    /** Gain reduction in dB for one band given its crest factor: the peak envelope over the
+        mean-square level, in dB (pure law). */
+    static float reductionFor (int band, float glue, float crestDb) noexcept;
 
 private:
     struct Band
