@@ -116,6 +116,15 @@ TEST (State, ForeignOrBrokenBlobsChangeNothing)
     static_cast<uint8_t*> (topBit.getData())[7] |= 0x80;
     bad.push_back (topBit);
     bad.push_back (blobFromXml ("<OTHERPLUGIN><PARAM id=\"drive\" value=\"3\"/></OTHERPLUGIN>"));
+    {
+        // A broken UTF-8 sequence (0xfc announces six bytes) right at the end of the text.
+        const char text[] = "<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc";
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) sizeof (text) - 1);
+        blob.write (text, sizeof (text) - 1);
+        bad.push_back (blob.getMemoryBlock());
+    }
     for (size_t cut : { (size_t) 9, (size_t) 40, good.getSize() / 2, good.getSize() - 30 })
         bad.emplace_back (good.getData(), cut);
 
@@ -297,6 +306,15 @@ TEST_F (SettingsFiles, ThemeIndexParsing)
     EXPECT_EQ (readThemeIndex(), 0);
     themeFile().createDirectory();
     EXPECT_EQ (readThemeIndex(), 0);
+}
+
+TEST_F (SettingsFiles, BrokenUtf8ReadsAsNoNumber)
+{
+    const uint8_t bytes[] = { 0xfc, 0x39 }; // found by fuzzing
+    ASSERT_TRUE (themeFile().replaceWithData (bytes, sizeof (bytes)));
+    ASSERT_TRUE (windowScaleFile().replaceWithData (bytes, sizeof (bytes)));
+    EXPECT_EQ (readThemeIndex(), 0);
+    EXPECT_FLOAT_EQ (readWindowScale(), 0.9f);
 }
 
 TEST_F (SettingsFiles, WindowScaleParsing)

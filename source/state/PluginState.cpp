@@ -42,8 +42,12 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     if (length == 0 || (length & 0x80000000u) != 0)
         return std::nullopt;
 
-    const auto textLength = (size_t) std::min<int64_t> ((int64_t) length, (int64_t) size - blobHeaderSize);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + blobHeaderSize), (int) textLength);
+    const auto textLength = (int) std::min<int64_t> ((int64_t) length, (int64_t) size - blobHeaderSize);
+    const auto* textStart = reinterpret_cast<const char*> (bytes + blobHeaderSize);
+    // JUCE's UTF-8 strings trust their bytes; a broken sequence could make them read past the end.
+    if (! juce::CharPointer_UTF8::isValidString (textStart, textLength))
+        return std::nullopt;
+    const auto text = juce::String::fromUTF8 (textStart, textLength);
     const auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return std::nullopt;

@@ -1,11 +1,11 @@
-// libFuzzer target: the readers of tema.txt and ventana_v2.txt.
+// libFuzzer target: the readers of tema.txt and ventana_v2.txt, decoding bytes as a file read does.
 #include "FuzzSupport.h"
 
 #include "state/SettingsFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = juce::String::createStringFromData (data, (int) size);
     const int theme = orvan::parseThemeIndex (text);
     if (theme < 0 || theme >= orvan::numThemes)
         __builtin_trap();

@@ -1,4 +1,5 @@
-// libFuzzer target: the value entry's text parser; the first byte picks the parameter.
+// libFuzzer target: the value entry's text parser; the first byte picks the parameter, the rest is
+// decoded as any outside text is (invalid UTF-8 falls back to Windows-1252).
 #include "FuzzSupport.h"
 
 #include "state/Parameters.h"
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = orvan::fuzz::processor();
     const auto& params = p.getParameters().processor.getParameters();
     auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[data[0] % params.size()]);
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
+    const auto text = juce::String::createStringFromData (data + 1, (int) size - 1);
     const auto& range = param->getNormalisableRange();
     if (const auto value = orvan::parseTypedValue (param->getParameterID(), text, range))
         if (! (*value >= range.start && *value <= range.end))
