@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    const auto text = orvan::fuzz::textFrom (data, size);
     const int theme = orvan::parseThemeIndex (text);
     if (theme < 0 || theme >= orvan::numThemes)
         __builtin_trap();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = orvan::fuzz::processor();
     const auto& params = p.getParameters().processor.getParameters();
     auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[data[0] % params.size()]);
-    const auto text = juce::String::createStringFromData (data + 1, (int) size - 1);
+    const auto text = orvan::fuzz::textFrom (data + 1, size - 1);
     const auto& range = param->getNormalisableRange();
     if (const auto value = orvan::parseTypedValue (param->getParameterID(), text, range))
         if (! (*value >= range.start && *value <= range.end))
