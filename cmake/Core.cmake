@@ -22,7 +22,8 @@ add_library(orvan_core STATIC
     source/state/Parameters.cpp
     source/state/PluginState.cpp
     source/state/PresetManager.cpp
-    source/state/SettingsFiles.cpp)
+    source/state/SettingsFiles.cpp
+    source/state/TextBytes.cpp)
 
 target_include_directories(orvan_core PUBLIC source)
 

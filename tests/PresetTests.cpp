@@ -241,7 +241,9 @@ TEST_F (Presets, LoadingRules)
 
     writeFile ("foreign", "<SOMETHING><P id=\"drive\" v=\"1\"/></SOMETHING>");
     writeFile ("garbage", "not xml at all <<<");
-    for (auto* name : { "foreign", "garbage", "missing" })
+    const char overlong[] = "<ZELPRESET><P id=\"drive\" v=\"1\"/><P id=\"a\xc0\x80\"/></ZELPRESET>";
+    ASSERT_TRUE (presetFile ("overlong").replaceWithData (overlong, sizeof (overlong) - 1));
+    for (auto* name : { "foreign", "garbage", "missing", "overlong" })
     {
         EXPECT_FALSE (presets().loadPresetFile (presetFile (name))) << name;
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 6.0f);

@@ -2,6 +2,7 @@
 #include "state/Parameters.h"
 #include "state/PluginState.h"
 #include "state/SettingsFiles.h"
+#include "state/TextBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -116,13 +117,14 @@ TEST (State, ForeignOrBrokenBlobsChangeNothing)
     static_cast<uint8_t*> (topBit.getData())[7] |= 0x80;
     bad.push_back (topBit);
     bad.push_back (blobFromXml ("<OTHERPLUGIN><PARAM id=\"drive\" value=\"3\"/></OTHERPLUGIN>"));
+    // Broken UTF-8 (0xfc announces six bytes) and an overlong NUL inside an attribute.
+    for (const std::string text : { std::string ("<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc"),
+                                    std::string ("<ORVANPARAMS preset=\"a\xc0\x80b\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>") })
     {
-        // A broken UTF-8 sequence (0xfc announces six bytes) right at the end of the text.
-        const char text[] = "<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc";
         juce::MemoryOutputStream blob;
         blob.writeInt (0x21324356);
-        blob.writeInt ((int) sizeof (text) - 1);
-        blob.write (text, sizeof (text) - 1);
+        blob.writeInt ((int) text.size());
+        blob.write (text.data(), text.size());
         bad.push_back (blob.getMemoryBlock());
     }
     for (size_t cut : { (size_t) 9, (size_t) 40, good.getSize() / 2, good.getSize() - 30 })
@@ -310,11 +312,30 @@ TEST_F (SettingsFiles, ThemeIndexParsing)
 
 TEST_F (SettingsFiles, BrokenUtf8ReadsAsNoNumber)
 {
-    const uint8_t bytes[] = { 0xfc, 0x39 }; // found by fuzzing
-    ASSERT_TRUE (themeFile().replaceWithData (bytes, sizeof (bytes)));
-    ASSERT_TRUE (windowScaleFile().replaceWithData (bytes, sizeof (bytes)));
-    EXPECT_EQ (readThemeIndex(), 0);
-    EXPECT_FLOAT_EQ (readWindowScale(), 0.9f);
+    // Found by fuzzing: a broken sequence, and an overlong NUL that JUCE's strings miscount.
+    const std::vector<uint8_t> cases[] = { { 0xfc, 0x39 }, { 0x20, 0xf0, 0x9e, 0x8e, 0x9e, 0x76, 0xc0, 0x8d, 0xc0, 0x80, 0x2d, 0x20 },
+                                           { 0xef, 0xbb, 0xbf } };
+    for (const auto& bytes : cases)
+    {
+        ASSERT_TRUE (themeFile().replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (windowScaleFile().replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_EQ (readThemeIndex(), 0);
+        EXPECT_FLOAT_EQ (readWindowScale(), 0.9f);
+    }
+}
+
+TEST (TextBytes, StrictUtf8)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "plain", true },         { "Tama\xc3\xb1o", true },      { "\xe2\x82\xac", true }, { "\xf0\x9f\x8e\xb5", true },
+        { "\xc0\x80", false },     { "\xc1\xbf", false },          { "\xe0\x80\x80", false }, { "\xf0\x80\x80\x80", false },
+        { "\xed\xa0\x80", false }, { "\xf4\x90\x80\x80", false },  { "\xfc\x39", false },    { "\xc3", false },
+        { "\xe2\x82", false },     { "\x80", false },
+    };
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ (isStrictUtf8 (bytes.data(), bytes.size()), valid) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+    EXPECT_EQ (decodeUtf8 ("\xef\xbb\xbf" "abc", 6), juce::String ("abc"));
+    EXPECT_FALSE (decodeUtf8 ("a\xc0\x80b", 4).has_value());
 }
 
 TEST_F (SettingsFiles, WindowScaleParsing)

@@ -1,5 +1,7 @@
 #include "state/PluginState.h"
 
+#include "state/TextBytes.h"
+
 namespace orvan
 {
 namespace
@@ -44,11 +46,11 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
 
     const auto textLength = (int) std::min<int64_t> ((int64_t) length, (int64_t) size - blobHeaderSize);
     const auto* textStart = reinterpret_cast<const char*> (bytes + blobHeaderSize);
-    // JUCE's UTF-8 strings trust their bytes; a broken sequence could make them read past the end.
-    if (! juce::CharPointer_UTF8::isValidString (textStart, textLength))
+    // JUCE's strings trust their bytes; broken or overlong UTF-8 could make them run past the end.
+    const auto text = decodeUtf8 (textStart, (size_t) textLength);
+    if (! text)
         return std::nullopt;
-    const auto text = juce::String::fromUTF8 (textStart, textLength);
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (*text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return std::nullopt;
 

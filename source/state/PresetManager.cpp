@@ -2,6 +2,7 @@
 
 #include "state/Parameters.h"
 #include "state/SettingsFiles.h"
+#include "state/TextBytes.h"
 
 namespace orvan
 {
@@ -85,7 +86,8 @@ void PresetManager::applyFactoryPreset (int index)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto text = readUtf8File (file); // our files are UTF-8; anything else is foreign
+    const auto xml = text ? juce::parseXML (*text) : nullptr;
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
 

@@ -1,5 +1,7 @@
 #include "state/SettingsFiles.h"
 
+#include "state/TextBytes.h"
+
 #include <cstdlib>
 
 namespace orvan
@@ -12,11 +14,6 @@ namespace
         return folder;
     }
 
-    juce::String readWholeFile (const juce::File& file, bool& ok)
-    {
-        ok = file.existsAsFile();
-        return ok ? file.loadFileAsString() : juce::String();
-    }
 } // namespace
 
 void setDataFolderForTesting (const juce::File& folder)
@@ -57,23 +54,22 @@ bool replaceFileText (const juce::File& target, const juce::String& text)
 juce::File themeFile() { return dataFolder().getChildFile ("tema.txt"); }
 juce::File windowScaleFile() { return dataFolder().getChildFile ("ventana_v2.txt"); }
 
-int parseThemeIndex (const juce::String& text)
+int parseThemeIndex (const std::string& bytes)
 {
-    const long value = std::strtol (text.toRawUTF8(), nullptr, 10);
+    const long value = std::strtol (bytes.c_str(), nullptr, 10); // skips leading blanks itself
     return (int) juce::jlimit (0L, (long) numThemes - 1, value);
 }
 
-float parseWindowScale (const juce::String& text)
+float parseWindowScale (const std::string& bytes)
 {
-    const float value = (float) std::strtod (text.trimStart().toRawUTF8(), nullptr);
+    const float value = (float) std::strtod (bytes.c_str(), nullptr);
     return value > 0.0f ? value : defaultWindowScale;
 }
 
 int readThemeIndex()
 {
-    bool ok;
-    const auto text = readWholeFile (themeFile(), ok);
-    return ok ? parseThemeIndex (text) : 0;
+    const auto bytes = readFileBytes (themeFile());
+    return bytes ? parseThemeIndex (*bytes) : 0;
 }
 
 bool writeThemeIndex (int index)
@@ -83,9 +79,8 @@ bool writeThemeIndex (int index)
 
 float readWindowScale()
 {
-    bool ok;
-    const auto text = readWholeFile (windowScaleFile(), ok);
-    return ok ? parseWindowScale (text) : defaultWindowScale;
+    const auto bytes = readFileBytes (windowScaleFile());
+    return bytes ? parseWindowScale (*bytes) : defaultWindowScale;
 }
 
 bool writeWindowScale (float scale)

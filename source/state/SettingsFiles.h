@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace orvan
 {
 /** The data folder: Documents/QUILLMOOR/ORVAN, created on demand. Tests point it elsewhere. */
@@ -31,7 +33,7 @@ float readWindowScale();
 /** Writes the scale with three decimals. */
 bool writeWindowScale (float scale);
 
-/** Pure parsers behind the readers. */
-int parseThemeIndex (const juce::String& text);
-float parseWindowScale (const juce::String& text);
+/** Pure parsers behind the readers; they read the file's bytes, never decoded text. */
+int parseThemeIndex (const std::string& bytes);
+float parseWindowScale (const std::string& bytes);
 } // namespace orvan

@@ -1,5 +1,5 @@
-// libFuzzer target: the value entry's text parser; the first byte picks the parameter, the rest is
-// decoded as any outside text is (invalid UTF-8 falls back to Windows-1252).
+// libFuzzer target: the value entry's text parser; the first byte picks the parameter, the rest are
+// typed characters (code points 0..255: digits, signs, separators, letters, accents).
 #include "FuzzSupport.h"
 
 #include "state/Parameters.h"
@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = orvan::fuzz::processor();
     const auto& params = p.getParameters().processor.getParameters();
     auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[data[0] % params.size()]);
-    const auto text = orvan::fuzz::textFrom (data + 1, size - 1);
+    std::u32string characters (data + 1, data + size);
+    const juce::String text (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (characters.c_str())));
     const auto& range = param->getNormalisableRange();
     if (const auto value = orvan::parseTypedValue (param->getParameterID(), text, range))
         if (! (*value >= range.start && *value <= range.end))

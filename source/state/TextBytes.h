@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+
+namespace orvan
+{
+/** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+    U+10FFFF). JUCE's own check lets overlong forms through, and its strings then miscount them. */
+bool isStrictUtf8 (const char* data, size_t size) noexcept;
+
+/** The bytes as text (a leading byte-order mark skipped), or nothing when they are not UTF-8. */
+std::optional<juce::String> decodeUtf8 (const char* data, size_t size);
+
+/** A whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8. */
+std::optional<juce::String> readUtf8File (const juce::File& file);
+
+/** A whole file's bytes, or nothing when it is missing, a folder or unreadable. */
+std::optional<std::string> readFileBytes (const juce::File& file);
+} // namespace orvan
