@@ -136,7 +136,9 @@ TEST (Parameters, TypedValuesParseLikeTheValueEntry)
         const auto value = parseTypedValue (c.id, c.text, range);
         ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
         if (value)
+        {
             EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+        }
     }
 }
 
