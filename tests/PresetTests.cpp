@@ -243,7 +243,8 @@ TEST_F (Presets, LoadingRules)
     writeFile ("garbage", "not xml at all <<<");
     const char overlong[] = "<ZELPRESET><P id=\"drive\" v=\"1\"/><P id=\"a\xc0\x80\"/></ZELPRESET>";
     ASSERT_TRUE (presetFile ("overlong").replaceWithData (overlong, sizeof (overlong) - 1));
-    for (auto* name : { "foreign", "garbage", "missing", "overlong" })
+    writeFile ("instruction", "<ZELPRESET><P id=\"drive\" v=\"1\"/><?x?> text</ZELPRESET>"); // hung JUCE's parser
+    for (auto* name : { "foreign", "garbage", "missing", "overlong", "instruction" })
     {
         EXPECT_FALSE (presets().loadPresetFile (presetFile (name))) << name;
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 6.0f);

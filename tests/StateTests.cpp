@@ -30,6 +30,16 @@ juce::MemoryBlock blobFromXml (const juce::String& xml)
     return block;
 }
 
+/** A blob around any text, bypassing the XML writer. */
+juce::MemoryBlock blobFromText (const std::string& text)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) text.size());
+    blob.write (text.data(), text.size());
+    return blob.getMemoryBlock();
+}
+
 std::vector<float> allValues (OrvanProcessor& p)
 {
     std::vector<float> v;
@@ -119,14 +129,11 @@ TEST (State, ForeignOrBrokenBlobsChangeNothing)
     bad.push_back (blobFromXml ("<OTHERPLUGIN><PARAM id=\"drive\" value=\"3\"/></OTHERPLUGIN>"));
     // Broken UTF-8 (0xfc announces six bytes) and an overlong NUL inside an attribute.
     for (const std::string text : { std::string ("<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc"),
-                                    std::string ("<ORVANPARAMS preset=\"a\xc0\x80b\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>") })
-    {
-        juce::MemoryOutputStream blob;
-        blob.writeInt (0x21324356);
-        blob.writeInt ((int) text.size());
-        blob.write (text.data(), text.size());
-        bad.push_back (blob.getMemoryBlock());
-    }
+                                    std::string ("<ORVANPARAMS preset=\"a\xc0\x80" "b\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>") })
+        bad.push_back (blobFromText (text));
+    // Found by fuzzing: a processing instruction inside an element, followed by text, made JUCE's
+    // XML parser loop forever.
+    bad.push_back (blobFromText ("<?xml version=\"1.0\"?> <ORVANPARAMS ab=\"1\"><PARAM id=\"drive\" value=\"3\"/><?7\"?> x</ORVANPARAMS>"));
     for (size_t cut : { (size_t) 9, (size_t) 40, good.getSize() / 2, good.getSize() - 30 })
         bad.emplace_back (good.getData(), cut);
 
@@ -176,6 +183,17 @@ TEST (State, MissingAndOutOfRangeAttributes)
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
         EXPECT_NEAR (getParam (p, ParamID::ceiling), -0.1f, 1e-5f); // missing PARAM: default
     }
+}
+
+TEST (AB, ASlotThatIsNotOursIsIgnored)
+{
+    OrvanProcessor p;
+    const auto blob = blobFromXml ("<ORVANPARAMS abB=\"&lt;ORVANPARAMS&gt;&lt;?x?&gt; y&lt;/ORVANPARAMS&gt;\" ab=\"0\">"
+                                   "<PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>");
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    p.toggleAB(); // recalls slot B, which does not parse as ours: nothing changes
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
+    EXPECT_EQ (p.getAbIndex(), 1);
 }
 
 TEST (AB, FirstPressCopiesAndThenSwaps)
@@ -335,7 +353,7 @@ TEST (TextBytes, StrictUtf8)
     for (const auto& [bytes, valid] : cases)
         EXPECT_EQ (isStrictUtf8 (bytes.data(), bytes.size()), valid) << juce::String::toHexString (bytes.data(), (int) bytes.size());
     EXPECT_EQ (decodeUtf8 ("\xef\xbb\xbf" "abc", 6), juce::String ("abc"));
-    EXPECT_FALSE (decodeUtf8 ("a\xc0\x80b", 4).has_value());
+    EXPECT_FALSE (decodeUtf8 ("a\xc0\x80" "b", 4).has_value());
 }
 
 TEST_F (SettingsFiles, WindowScaleParsing)

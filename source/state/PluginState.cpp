@@ -50,7 +50,7 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     const auto text = decodeUtf8 (textStart, (size_t) textLength);
     if (! text)
         return std::nullopt;
-    const auto xml = juce::parseXML (*text);
+    const auto xml = parseXmlText (*text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return std::nullopt;
 
@@ -78,7 +78,7 @@ juce::String StateHistory::makeSnapshot() const
 
 bool StateHistory::restoreSnapshot (const juce::String& snapshot)
 {
-    const auto xml = juce::parseXML (snapshot);
+    const auto xml = parseXmlText (snapshot); // slots can come from a restored, foreign blob
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return false;
     auto tree = juce::ValueTree::fromXml (*xml);

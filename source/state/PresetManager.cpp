@@ -87,7 +87,7 @@ void PresetManager::applyFactoryPreset (int index)
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
     const auto text = readUtf8File (file); // our files are UTF-8; anything else is foreign
-    const auto xml = text ? juce::parseXML (*text) : nullptr;
+    const auto xml = text ? parseXmlText (*text) : nullptr;
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
 

@@ -63,6 +63,22 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size)
     return juce::String::fromUTF8 (data, (int) size);
 }
 
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+{
+    const auto body = text.trimStart();
+    int contentStart = 0;
+    if (body.startsWith ("<?xml"))
+    {
+        contentStart = body.indexOf ("?>");
+        if (contentStart < 0)
+            return nullptr;
+        contentStart += 2;
+    }
+    if (body.indexOf (contentStart, "<?") >= 0)
+        return nullptr;
+    return juce::parseXML (body);
+}
+
 std::optional<std::string> readFileBytes (const juce::File& file)
 {
     if (! file.existsAsFile())

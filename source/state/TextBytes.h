@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,10 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size);
 
 /** A whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8. */
 std::optional<juce::String> readUtf8File (const juce::File& file);
+
+/** juce::parseXML, refusing processing instructions after the XML declaration: JUCE 7's parser
+    loops forever on one inside an element that is followed by text. */
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** A whole file's bytes, or nothing when it is missing, a folder or unreadable. */
 std::optional<std::string> readFileBytes (const juce::File& file);
