@@ -22,6 +22,8 @@ namespace
     constexpr double reductionSeconds = 3.0;
     constexpr double levelGatePower = 3.1622776601683795e-07; // -65 dB as a mean square
     constexpr float envelopeFloor = 1e-6f;
+    constexpr float decibelsPerOctave = 3.0102999566398120f; // 10 log10 (2): power ratio to dB
+    constexpr float octavesPerDecibel = 0.16609640474436813f; // log2 (10) / 20: dB to amplitude octaves
 } // namespace
 
 void ThreeBandGlue::prepare (double sampleRate)
@@ -106,13 +108,15 @@ void ThreeBandGlue::process (float& left, float& right, float glue) noexcept
         if (power > levelGatePower && envelope[k] > envelopeFloor)
         {
             const double peakPower = (double) envelope[k] * envelope[k];
-            r = reductionFor (k, glue, (float) (10.0 * std::log10 (peakPower / power)));
+            r = reductionFor (k, glue, decibelsPerOctave * std::log2 ((float) (peakPower / power)));
         }
 
         smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
         reduction[k] = r;
 
-        const double gain = dbToGain (smoothed[k] - r);
+        // 10^(dB / 20) as a power of two: the same value to float rounding, at a fraction of the cost.
+        const float db = smoothed[k] - r;
+        const double gain = db <= -100.0f ? 0.0f : std::exp2 (db * octavesPerDecibel);
         outL += gain * bL;
         outR += gain * bR;
     }
