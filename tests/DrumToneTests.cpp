@@ -58,6 +58,20 @@ double componentDb (const std::vector<float>& x, double freqHz, int from)
     return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / (double) (x.size() - (size_t) from) + 1e-30);
 }
 
+/** The left output of a stereo stage fed x on the left and sideSign * x on the right. */
+template <typename Stage>
+std::vector<float> leftOutput (Stage& stage, const std::vector<float>& x, float sideSign = 1.0f)
+{
+    std::vector<float> y;
+    for (float v : x)
+    {
+        float l = v, r = sideSign * v;
+        stage.process (l, r);
+        y.push_back (l);
+    }
+    return y;
+}
+
 double rmsRatioDb (const std::vector<float>& in, const std::vector<float>& out, int from)
 {
     double a = 0.0, b = 0.0;
@@ -233,13 +247,7 @@ TEST (Tone, BalanceTiltMeasuredWithSines)
             tone.prepare (sr);
             tone.setSettings ({ balance, 0, 0, 0, 0 });
             const auto x = sine (96000, f, sr, 0.25f);
-            std::vector<float> y;
-            for (float v : x)
-            {
-                float l = v, r = v;
-                tone.process (l, r);
-                y.push_back (l);
-            }
+            const auto y = leftOutput (tone, x);
             EXPECT_NEAR (rmsRatioDb (x, y, 48000), balance * db, tolerance[k]) << f << " Hz, balance " << balance;
             EXPECT_NEAR (toneResponseDb ({ balance, 0, 0, 0, 0 }, f, sr), balance * db, tolerance[k]) << f;
         }
@@ -251,14 +259,7 @@ TEST (Tone, AirExciterAddsTheSecondHarmonicOfHighsOnly)
         ToneStage tone;
         tone.prepare (sr);
         tone.setSettings ({ 0, 0, 0, 0, 1.0f });
-        const auto x = sine (48000, f, sr, 0.5f);
-        std::vector<float> y;
-        for (float v : x)
-        {
-            float l = v, r = v;
-            tone.process (l, r);
-            y.push_back (l);
-        }
+        const auto y = leftOutput (tone, sine (48000, f, sr, 0.5f));
         return componentDb (y, 2.0 * f, 24000) - componentDb (y, f, 24000);
     };
     const double high = secondHarmonicDb (4000.0);
@@ -274,14 +275,7 @@ TEST (Tone, TinyChangesDoNotRedesign)
         tone.prepare (sr);
         tone.setSettings ({ 0, 0, 1.0f, 0, 0 });
         tone.setSettings ({ 0, 0, secondMid, 0, 0 });
-        std::vector<float> y;
-        for (float v : noise (4000, 0.5f, 4))
-        {
-            float l = v, r = v;
-            tone.process (l, r);
-            y.push_back (l);
-        }
-        return y;
+        return leftOutput (tone, noise (4000, 0.5f, 4));
     };
     EXPECT_EQ (run (1.00005f), run (1.0f));
     EXPECT_NE (run (1.0002f), run (1.0f));
@@ -313,13 +307,7 @@ TEST (Width, SideShelfOnAPureSideSignal)
         width.prepare (sr);
         width.setWidth (1.0f);
         const auto x = sine (48000, f, sr, 0.3f);
-        std::vector<float> y;
-        for (float v : x)
-        {
-            float l = v, r = -v;
-            width.process (l, r);
-            y.push_back (l);
-        }
+        const auto y = leftOutput (width, x, -1.0f);
         EXPECT_NEAR (rmsRatioDb (x, y, 24000), db, 0.05) << f;
     }
 }

@@ -15,23 +15,13 @@ namespace
 class Presets : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::createTempFile ("orvan-presets");
-        folder.createDirectory();
-        setDataFolderForTesting (folder);
-    }
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-        setDataFolderForTesting (juce::File::createTempFile ("orvan-tests-default"));
-    }
 
     PresetManager& presets() { return p.getPresetManager(); }
     juce::File presetFile (const juce::String& name) { return PresetManager::presetsFolder().getChildFile (name + ".zelp"); }
     void writeFile (const juce::String& name, const juce::String& xml) { ASSERT_TRUE (presetFile (name).replaceWithText (xml)); }
 
-    juce::File folder;
+    ScopedDataFolder data;
+    const juce::File& folder = data.get();
     OrvanProcessor p;
 };
 

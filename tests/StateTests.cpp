@@ -299,18 +299,8 @@ TEST (State, AudioKeepsRunningWhileTheMessageThreadSavesAndRestores)
 class SettingsFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::createTempFile ("orvan-settings");
-        folder.createDirectory();
-        setDataFolderForTesting (folder);
-    }
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-        setDataFolderForTesting (juce::File::createTempFile ("orvan-tests-default"));
-    }
-    juce::File folder;
+    test::ScopedDataFolder data;
+    const juce::File& folder = data.get();
 };
 
 TEST_F (SettingsFiles, ThemeIndexParsing)

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "state/Parameters.h"
+#include "state/SettingsFiles.h"
 
 #include <cmath>
 #include <random>
@@ -76,6 +77,18 @@ std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float
     for (int i = 0; i < numSamples; ++i)
         x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freqHz * i / sampleRate + phase);
     return x;
+}
+
+ScopedDataFolder::ScopedDataFolder() : previous (dataFolder()), folder (juce::File::createTempFile ("orvan-data"))
+{
+    folder.createDirectory();
+    setDataFolderForTesting (folder);
+}
+
+ScopedDataFolder::~ScopedDataFolder()
+{
+    setDataFolderForTesting (previous);
+    folder.deleteRecursively();
 }
 
 float peakOf (const std::vector<float>& x, int start, int end)

@@ -27,4 +27,16 @@ std::vector<float> noise (int numSamples, float amplitude, unsigned seed = 1);
 std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float amplitude, double phase = 0.0);
 
 float peakOf (const std::vector<float>& x, int start = 0, int end = -1);
+
+/** Points the data folder at a fresh temporary directory while it lives, then restores the old one. */
+class ScopedDataFolder
+{
+public:
+    ScopedDataFolder();
+    ~ScopedDataFolder();
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File previous, folder;
+};
 } // namespace orvan::test

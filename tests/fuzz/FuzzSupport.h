@@ -14,7 +14,8 @@ inline OrvanProcessor& processor()
 {
     static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
     static const bool folderSet = [] {
-        const auto folder = juce::File::createTempFile ("orvan-fuzz");
+        // One fixed folder, reused by every run; fuzzing never writes settings or presets.
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvan-fuzz-data");
         folder.createDirectory();
         setDataFolderForTesting (folder);
         return true;
