@@ -59,6 +59,14 @@ SafetyLimiter::Table SafetyLimiter::makeInterpolationTable()
 void SafetyLimiter::prepare (double sampleRate) noexcept
 {
     const auto table = makeInterpolationTable();
+    interpolationBound = 1.0f;
+    for (const auto& phase : table)
+    {
+        float sum = 0.0f;
+        for (float h : phase)
+            sum += std::abs (h);
+        interpolationBound = std::max (interpolationBound, sum * 1.0001f);
+    }
     for (size_t t = 0; t < (size_t) taps; ++t)
         for (size_t k = 0; k < (size_t) paddedPhases; ++k)
             tapMajorTable[t][k] = k < (size_t) phases ? table[k][t] : 0.0f;
@@ -97,6 +105,16 @@ float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
     return p;
 }
 
+float SafetyLimiter::windowPeak (int64_t h) const noexcept
+{
+    const auto start = (size_t) ((h - 11) & ringMask);
+    float peak = 0.0f;
+    for (const auto& channel : ring)
+        for (size_t t = 0; t < (size_t) taps; ++t)
+            peak = std::max (peak, std::abs (channel[start + t]));
+    return peak;
+}
+
 float SafetyLimiter::windowMinimum (float required) noexcept
 {
     while (queueCount > 0 && queue[(size_t) ((queueHead + queueCount - 1) % queueSize)].gain >= required)
@@ -117,9 +135,16 @@ void SafetyLimiter::process (float& left, float& right, float ceiling, bool appl
     ring[0][slot] = ring[0][slot + ringSize] = left;
     ring[1][slot] = ring[1][slot + ringSize] = right;
 
-    const float p = interpolatedPeak (written - lookAhead);
+    // Where even the bound on the interpolated points stays under the threshold the required gain
+    // is 1 whatever they are, so the interpolation is only run where it can matter.
     const float threshold = thresholdFraction * ceiling;
-    const float required = p > threshold ? threshold / p : 1.0f;
+    float required = 1.0f;
+    if (windowPeak (written - lookAhead) * interpolationBound > threshold)
+    {
+        const float p = interpolatedPeak (written - lookAhead);
+        if (p > threshold)
+            required = threshold / p;
+    }
 
     const float mn = windowMinimum (required);
     smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;

@@ -41,11 +41,14 @@ private:
 
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
     float windowMinimum (float required) noexcept;
+    float windowPeak (int64_t h) const noexcept;
 
     // Each sample is stored twice, ringSize apart, so any 24-tap window is contiguous; the table is
     // stored tap-major with the phases padded to 8, so the seven dot products run side by side.
     static constexpr int paddedPhases = 8;
     alignas (16) std::array<std::array<float, paddedPhases>, taps> tapMajorTable {};
+    // No interpolated point can exceed the window's sample peak times this (rounding included).
+    float interpolationBound = 1.0f;
     std::array<std::array<float, 2 * ringSize>, 2> ring {};
     std::array<Entry, queueSize> queue {};
     int queueHead = 0, queueCount = 0;
