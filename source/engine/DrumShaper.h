@@ -15,8 +15,6 @@ public:
     /** Per sample, from the raw input pair; returns the smoothed gain. */
     float process (float inL, float inR) noexcept;
 
-    float currentGain() const noexcept { return gain; }
-
     /** The gain law in dB: punch while the fast envelope leads the slow one (full at a 6 dB lead),
         body while the short-release envelope trails the long-release one (full at 6 dB). */
     static float gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept;

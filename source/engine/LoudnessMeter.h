@@ -24,8 +24,6 @@ public:
     /** The editor's reset shows silence at once, before the audio thread resets the meter. */
     void publishSilence() noexcept;
 
-    int blockLength() const noexcept { return samplesPerBlock; }
-
 private:
     static constexpr int ringBlocks = 30, momentaryBlocks = 4, bins = 800;
 

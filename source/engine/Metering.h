@@ -42,8 +42,6 @@ public:
         return size1 + size2;
     }
 
-    int numWaiting() const noexcept { return fifo.getNumReady(); }
-
 private:
     juce::AbstractFifo fifo { capacity };
     std::array<WaveformColumn, capacity> columns {};

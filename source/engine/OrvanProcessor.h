@@ -82,8 +82,7 @@ public:
     template <typename Sink>
     int drainWaveform (Sink&& sink) { return meters.waveform().drain (std::forward<Sink> (sink)); }
 
-    // For tests and tools: the latency the current settings will report.
-    int getLookAheadLength() const noexcept { return lookAhead.lookAhead(); }
+    /** Latency in samples of the clipper's oversampler for an index 0..3 (0 when not prepared). */
     int getOversamplerLatency (int index) const noexcept;
 
 private:

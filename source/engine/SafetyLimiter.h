@@ -25,9 +25,6 @@ public:
     /** The interpolation table: phase k (1..7 stored at k-1) between two samples, 24 taps. */
     static Table makeInterpolationTable();
 
-    /** Largest magnitude of the samples at position h and of the 7 interpolated points after it. */
-    float interpolatedPeak (int64_t h) const noexcept;
-
 private:
     static constexpr int ringSize = 128, ringMask = ringSize - 1;
     static constexpr int holdSamples = 64, queueSize = 66;
@@ -42,6 +39,8 @@ private:
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
     float windowMinimum (float required) noexcept;
     float windowPeak (int64_t h) const noexcept;
+    /** Largest magnitude of the samples at position h and of the 7 interpolated points after it. */
+    float interpolatedPeak (int64_t h) const noexcept;
 
     // Each sample is stored twice, ringSize apart, so any 24-tap window is contiguous; the table is
     // stored tap-major with the phases padded to 8, so the seven dot products run side by side.

@@ -20,8 +20,6 @@ public:
     /** Peak of the up-sampled block over both channels; the filters' history runs across blocks. */
     float blockPeak (const float* left, const float* right, int numSamples) noexcept;
 
-    int tapsPerPhase() const noexcept { return taps; }
-
 private:
     using Vec = juce::dsp::SIMDRegister<float>;
     static constexpr int lanes = (int) Vec::SIMDNumElements; // the phases, padded to one register
