@@ -71,6 +71,17 @@ float clipPassThreshold (int shape, float ceiling, float knee) noexcept
     return std::min ({ linked, softThreshold (ceiling, tapeKnee (false, knee)), softThreshold (ceiling, tapeKnee (true, knee)) });
 }
 
+namespace
+{
+    /** Gain of one channel clipped on its own (the tape curve bends by polarity). */
+    float channelGain (float magnitude, bool negative, const ClipContext& ctx) noexcept
+    {
+        const float clipped = ctx.shape == shapeTape ? tapeCurve (magnitude, negative, ctx.ceiling, ctx.knee)
+                                                     : clipCurve (magnitude, ctx.ceiling, ctx.knee, ctx.shape);
+        return gainFor (magnitude, clipped);
+    }
+} // namespace
+
 void clipPair (float& left, float& right, ClipContext& ctx) noexcept
 {
     const float aL = std::abs (left), aR = std::abs (right);
@@ -83,20 +94,12 @@ void clipPair (float& left, float& right, ClipContext& ctx) noexcept
         return;
     }
 
+    // Fully linked, (1 - link) times a channel's own gain is exactly 0: those curves are skipped.
     float gL = 1.0f, gR = 1.0f;
-    if (ctx.link >= 1.0f)
+    if (ctx.link < 1.0f)
     {
-        // Fully linked: (1 - link) * the channel gain is exactly 0, so skip those curves.
-    }
-    else if (ctx.shape == shapeTape)
-    {
-        gL = gainFor (aL, tapeCurve (aL, left < 0.0f, ctx.ceiling, ctx.knee));
-        gR = gainFor (aR, tapeCurve (aR, right < 0.0f, ctx.ceiling, ctx.knee));
-    }
-    else
-    {
-        gL = gainFor (aL, clipCurve (aL, ctx.ceiling, ctx.knee, ctx.shape));
-        gR = gainFor (aR, clipCurve (aR, ctx.ceiling, ctx.knee, ctx.shape));
+        gL = channelGain (aL, left < 0.0f, ctx);
+        gR = channelGain (aR, right < 0.0f, ctx);
     }
 
     if (ctx.link > 0.001f)

@@ -1,6 +1,5 @@
 #include "engine/Metering.h"
 
-
 #include <algorithm>
 #include <cmath>
 

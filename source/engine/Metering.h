@@ -4,12 +4,10 @@
 #include "engine/TruePeakUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace orvan
 {

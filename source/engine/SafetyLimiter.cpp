@@ -46,7 +46,7 @@ SafetyLimiter::Table SafetyLimiter::makeInterpolationTable()
         double h[taps], sum = 0.0;
         for (int i = 0; i < taps; ++i)
         {
-            const double b = i - 11 - k / 8.0;
+            const double b = i - tapsBefore - k / 8.0;
             h[i] = sinc (b) * kaiser (b);
             sum += h[i];
         }
@@ -87,7 +87,7 @@ float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
     static_assert (paddedPhases % Vec::SIMDNumElements == 0);
     constexpr size_t vectors = paddedPhases / Vec::SIMDNumElements;
 
-    const auto start = (size_t) ((h - 11) & ringMask);
+    const auto start = windowStart (h);
     for (const auto& channel : ring)
     {
         // Each lane sums its phase's products in tap order, exactly as a scalar loop would.
@@ -107,7 +107,7 @@ float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
 
 float SafetyLimiter::windowPeak (int64_t h) const noexcept
 {
-    const auto start = (size_t) ((h - 11) & ringMask);
+    const auto start = windowStart (h);
     float peak = 0.0f;
     for (const auto& channel : ring)
         for (size_t t = 0; t < (size_t) taps; ++t)
@@ -139,9 +139,10 @@ void SafetyLimiter::process (float& left, float& right, float ceiling, bool appl
     // is 1 whatever they are, so the interpolation is only run where it can matter.
     const float threshold = thresholdFraction * ceiling;
     float required = 1.0f;
-    if (windowPeak (written - lookAhead) * interpolationBound > threshold)
+    const int64_t position = written - lookAhead;
+    if (windowPeak (position) * interpolationBound > threshold)
     {
-        const float p = interpolatedPeak (written - lookAhead);
+        const float p = interpolatedPeak (position);
         if (p > threshold)
             required = threshold / p;
     }

@@ -29,6 +29,7 @@ private:
     static constexpr int ringSize = 128, ringMask = ringSize - 1;
     static constexpr int holdSamples = 64, queueSize = 66;
     static constexpr int lookAhead = 12; // the analysis position trails the write position
+    static constexpr int tapsBefore = 11; // taps of the interpolation window before its position
 
     struct Entry
     {
@@ -38,6 +39,9 @@ private:
 
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
     float windowMinimum (float required) noexcept;
+    /** Index of the first of the 24 samples around position h in the mirrored ring. */
+    static size_t windowStart (int64_t h) noexcept { return (size_t) ((h - tapsBefore) & ringMask); }
+    /** Largest sample magnitude in the window around h. */
     float windowPeak (int64_t h) const noexcept;
     /** Largest magnitude of the samples at position h and of the 7 interpolated points after it. */
     float interpolatedPeak (int64_t h) const noexcept;

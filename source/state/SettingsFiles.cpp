@@ -13,7 +13,6 @@ namespace
         static juce::File folder;
         return folder;
     }
-
 } // namespace
 
 void setDataFolderForTesting (const juce::File& folder)

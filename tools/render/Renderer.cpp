@@ -25,17 +25,27 @@ namespace
         float shortTermLufs = -70.0f, integratedLufs = -70.0f;
     };
 
-    juce::String levelDb (float gain)
+    /** A linear level in dB, or nothing for silence. */
+    std::optional<double> gainToDb (float gain)
     {
-        return gain > 0.0f ? juce::String (20.0f * std::log10 (gain), 2) : "-inf";
+        if (gain <= 0.0f)
+            return std::nullopt;
+        return 20.0 * std::log10 ((double) gain);
     }
 
-    /** Two decimals; a gain becomes decibels, and silence (no finite level) becomes null. */
-    juce::var jsonNumber (float value, bool isGain)
+    juce::String levelText (float gain)
     {
-        if (isGain)
-            return value > 0.0f ? juce::var (std::round (2000.0 * std::log10 (value)) / 100.0) : juce::var();
-        return std::round (value * 100.0) / 100.0;
+        const auto db = gainToDb (gain);
+        return db ? juce::String (*db, 2) : juce::String ("-inf");
+    }
+
+    double twoDecimals (double value) { return std::round (value * 100.0) / 100.0; }
+
+    /** A level in dB with two decimals; silence, which has no finite level, becomes null. */
+    juce::var jsonLevel (float gain)
+    {
+        const auto db = gainToDb (gain);
+        return db ? juce::var (twoDecimals (*db)) : juce::var();
     }
 
     void applyPreset (OrvanProcessor& processor, const juce::String& name)
@@ -226,18 +236,18 @@ namespace
         if (json)
         {
             auto object = std::make_unique<juce::DynamicObject>();
-            object->setProperty ("input_peak_dbfs", jsonNumber (m.inputPeak, true));
-            object->setProperty ("output_peak_dbfs", jsonNumber (m.outputPeak, true));
-            object->setProperty ("true_peak_dbtp", jsonNumber (m.truePeak, true));
-            object->setProperty ("max_reduction_db", jsonNumber (m.maxReductionDb, false));
-            object->setProperty ("short_term_lufs", jsonNumber (m.shortTermLufs, false));
-            object->setProperty ("integrated_lufs", jsonNumber (m.integratedLufs, false));
+            object->setProperty ("input_peak_dbfs", jsonLevel (m.inputPeak));
+            object->setProperty ("output_peak_dbfs", jsonLevel (m.outputPeak));
+            object->setProperty ("true_peak_dbtp", jsonLevel (m.truePeak));
+            object->setProperty ("max_reduction_db", twoDecimals (m.maxReductionDb));
+            object->setProperty ("short_term_lufs", twoDecimals (m.shortTermLufs));
+            object->setProperty ("integrated_lufs", twoDecimals (m.integratedLufs));
             out << juce::JSON::toString (juce::var (object.release()), true) << std::endl;
             return;
         }
-        out << "input peak      " << levelDb (m.inputPeak) << " dBFS\n"
-            << "output peak     " << levelDb (m.outputPeak) << " dBFS\n"
-            << "true peak       " << levelDb (m.truePeak) << " dBTP\n"
+        out << "input peak      " << levelText (m.inputPeak) << " dBFS\n"
+            << "output peak     " << levelText (m.outputPeak) << " dBFS\n"
+            << "true peak       " << levelText (m.truePeak) << " dBTP\n"
             << "max reduction   " << juce::String (m.maxReductionDb, 2) << " dB\n"
             << "short-term      " << juce::String (m.shortTermLufs, 2) << " LUFS\n"
             << "integrated      " << juce::String (m.integratedLufs, 2) << " LUFS" << std::endl;
