@@ -52,9 +52,13 @@ void expectLoudnessMatchesReference (const Signal& x, double sampleRate, const c
     const auto ref = reference (out, sampleRate);
     EXPECT_NEAR (p->getMeters().shortTermLufs(), ref.shortTerm, 0.1);
     if (std::isfinite (ref.integrated) && ref.integrated > -70.0)
+    {
         EXPECT_NEAR (p->getMeters().integratedLufs(), ref.integrated, 0.1);
+    }
     else
+    {
         EXPECT_EQ (p->getMeters().integratedLufs(), -70.0f);
+    }
 }
 
 Signal stereoSine (int n, double f, double sr, float amplitude, bool rightToo = true)

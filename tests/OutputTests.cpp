@@ -118,7 +118,9 @@ TEST (OutputStage, NeutralSettingsStayWithinTheOversamplersRipple)
             }
             EXPECT_NEAR (10.0 * std::log10 (outPower / inPower), 0.0, 0.01);
             if (f <= 1000.0)
+            {
                 EXPECT_LT (worst, 5e-4);
+            }
         }
 }
 
@@ -342,7 +344,9 @@ TEST (Oversampling, AliasingFallsAsTheFactorRises)
         const double worst = worstNonHarmonicDb (x, sr, f0);
         std::cout << "[ aliasing ] " << (1 << index) << "x: worst non-harmonic below 20 kHz " << worst << " dB" << std::endl;
         if (index > 0)
+        {
             EXPECT_LT (worst, previous - 3.0);
+        }
         previous = worst;
     }
 }

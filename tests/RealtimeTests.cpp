@@ -142,6 +142,25 @@ TEST (Realtime, ProcessBlockNeverAllocates)
     }
 }
 
+TEST (Realtime, LatencyChangeReachesTheHostThroughTheMessageLoop)
+{
+    auto p = makeProcessor (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    fill (buffer, 0);
+    setParam (*p, ParamID::os, 3.0f);
+    EXPECT_EQ (allocationsDuring (*p, buffer), 0);
+    EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (2)); // not inside the callback
+
+    // The message thread's poll picks the change up; wait for it (bounded), as a host's loop would run.
+    const auto expected = 240 + 74 + p->getOversamplerLatency (3);
+    for (int attempt = 0; attempt < 400 && p->getLatencySamples() != expected; ++attempt)
+    {
+        runMessageLoop();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_EQ (p->getLatencySamples(), expected);
+}
+
 TEST (Realtime, CounterSeesAllocations)
 {
     // The counter itself works: a vector allocation inside the counted region is seen.

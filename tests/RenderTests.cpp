@@ -159,7 +159,7 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
     ASSERT_TRUE (file ("text.wav").replaceWithText ("not audio"));
     ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
     const auto in = file ("in.wav").getFullPathName();
-    const auto out = file ("old.wav").getFullPathName();
+    const auto oldOut = file ("old.wav").getFullPathName();
 
     struct Case
     {
@@ -168,20 +168,20 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         int code;
     };
     const Case cases[] = {
-        { { file ("missing.wav").getFullPathName(), out }, "does not exist", 1 },
-        { { file ("text.wav").getFullPathName(), out }, "not a WAV, AIFF or FLAC file", 1 },
-        { { file ("three.wav").getFullPathName(), out }, "3 channels", 1 },
-        { { in, out, "--preset", "No Such Preset" }, "unknown preset", 1 },
-        { { in, out, "--preset", file ("nothing.zelp").getFullPathName() }, "does not exist", 1 },
-        { { in, out, "--preset", file ("text.wav").getFullPathName() }, "not an ORVAN preset file", 1 },
-        { { in, out, "--set", "loudness=3" }, "unknown parameter 'loudness'", 1 },
-        { { in, out, "--set", "drive=loud" }, "cannot read 'loud'", 1 },
-        { { in, out, "--set", "shape=Square" }, "cannot read 'Square'", 1 },
+        { { file ("missing.wav").getFullPathName(), oldOut }, "does not exist", 1 },
+        { { file ("text.wav").getFullPathName(), oldOut }, "not a WAV, AIFF or FLAC file", 1 },
+        { { file ("three.wav").getFullPathName(), oldOut }, "3 channels", 1 },
+        { { in, oldOut, "--preset", "No Such Preset" }, "unknown preset", 1 },
+        { { in, oldOut, "--preset", file ("nothing.zelp").getFullPathName() }, "does not exist", 1 },
+        { { in, oldOut, "--preset", file ("text.wav").getFullPathName() }, "not an ORVAN preset file", 1 },
+        { { in, oldOut, "--set", "loudness=3" }, "unknown parameter 'loudness'", 1 },
+        { { in, oldOut, "--set", "drive=loud" }, "cannot read 'loud'", 1 },
+        { { in, oldOut, "--set", "shape=Square" }, "cannot read 'Square'", 1 },
         { { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, "output folder", 1 },
-        { { in, out, "--format", "mp3" }, "unknown output format", 2 },
-        { { in, out, "--block", "0" }, "--block", 2 },
+        { { in, oldOut, "--format", "mp3" }, "unknown output format", 2 },
+        { { in, oldOut, "--block", "0" }, "--block", 2 },
         { { in }, "need an input and an output", 2 },
-        { { in, out, "--frobnicate" }, "unknown option", 2 },
+        { { in, oldOut, "--frobnicate" }, "unknown option", 2 },
     };
     const auto before = folderContents();
     for (const auto& c : cases)

@@ -41,6 +41,24 @@ void fillProgram (juce::AudioBuffer<float>& buffer, std::mt19937& rng, int& phas
             buffer.setSample (ch, i, 0.8f * std::sin (0.013f * (float) phase) + 0.3f * u (rng) + hit * u (rng));
     }
 }
+/** 200 blocks of random sizes, every parameter but `keep` randomised before each; check sees each
+    processed block. */
+template <typename Check>
+void automationStorm (OrvanProcessor& p, std::mt19937& rng, std::initializer_list<const char*> keep, Check&& check)
+{
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int phase = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        randomise (p, rng, keep);
+        const int n = std::uniform_int_distribution<int> (1, preparedBlock) (rng);
+        buffer.setSize (2, n, false, false, true);
+        fillProgram (buffer, rng, phase);
+        p.processBlock (buffer, midi);
+        check (buffer, block);
+    }
+}
 } // namespace
 
 TEST (Robustness, AutomationStormStaysFinite)
@@ -50,20 +68,11 @@ TEST (Robustness, AutomationStormStaysFinite)
     {
         SCOPED_TRACE (sr);
         auto p = makeProcessor (sr, preparedBlock);
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-        int phase = 0;
-        for (int block = 0; block < 200; ++block)
-        {
-            randomise (*p, rng, {});
-            const int n = std::uniform_int_distribution<int> (1, preparedBlock) (rng);
-            buffer.setSize (2, n, false, false, true);
-            fillProgram (buffer, rng, phase);
-            p->processBlock (buffer, midi);
+        automationStorm (*p, rng, {}, [] (const juce::AudioBuffer<float>& out, int block) {
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block;
-        }
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << block;
+        });
     }
 }
 
@@ -79,21 +88,12 @@ TEST (Robustness, AutomationStormNeverPassesTheCeiling)
         p->setRateAndBufferSizeDetails (sr, preparedBlock);
         p->prepareToPlay (sr, preparedBlock);
         const float ceiling = dbToGain (getParam (*p, ParamID::ceiling));
-
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-        int phase = 0;
-        for (int block = 0; block < 200; ++block)
-        {
-            randomise (*p, rng, { "ceiling", "output", "match", "delta", "bypass" });
-            const int n = std::uniform_int_distribution<int> (1, preparedBlock) (rng);
-            buffer.setSize (2, n, false, false, true);
-            fillProgram (buffer, rng, phase);
-            p->processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_LE (std::abs (buffer.getSample (ch, i)), ceiling * 1.000001f) << block << " " << i;
-        }
+        automationStorm (*p, rng, { "ceiling", "output", "match", "delta", "bypass" },
+                         [ceiling] (const juce::AudioBuffer<float>& out, int block) {
+                             for (int ch = 0; ch < 2; ++ch)
+                                 for (int i = 0; i < out.getNumSamples(); ++i)
+                                     ASSERT_LE (std::abs (out.getSample (ch, i)), ceiling * 1.000001f) << block << " " << i;
+                         });
     }
 }
 
@@ -153,7 +153,9 @@ TEST (Robustness, NonFiniteInputIsSilenceAndLeavesNoTrace)
     {
         ASSERT_TRUE (std::isfinite (a[0][i]));
         if (i > 48000 * 2)
+        {
             ASSERT_NEAR (a[0][i], b[0][i], 1e-4f) << i;
+        }
     }
     EXPECT_TRUE (std::isfinite (poisoned->getMeters().integratedLufs()));
     EXPECT_TRUE (std::isfinite (poisoned->getMeters().truePeakHold()));

@@ -128,7 +128,7 @@ TEST (State, ForeignOrBrokenBlobsChangeNothing)
     bad.push_back (topBit);
     bad.push_back (blobFromXml ("<OTHERPLUGIN><PARAM id=\"drive\" value=\"3\"/></OTHERPLUGIN>"));
     // Broken UTF-8 (0xfc announces six bytes) and an overlong NUL inside an attribute.
-    for (const std::string text : { std::string ("<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc"),
+    for (const std::string& text : { std::string ("<ORVANPARAMS preset=\"x\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>\xfc"),
                                     std::string ("<ORVANPARAMS preset=\"a\xc0\x80" "b\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>") })
         bad.push_back (blobFromText (text));
     // Found by fuzzing: a processing instruction inside an element, followed by text, made JUCE's
