@@ -51,8 +51,25 @@ float TruePeakUpsampler::channelPeak (std::vector<float>& buffer, const float* i
     const int past = taps - 1;
     std::copy (input, input + numSamples, buffer.begin() + past);
 
+    // Four output samples at a time: four independent sums keep the pipeline full and share each
+    // tap row; every lane still adds its products in tap order, as the one-at-a-time loop does.
+    constexpr int together = 4;
     auto peak = Vec (0.0f);
-    for (int n = 0; n < numSamples; ++n)
+    int n = 0;
+    for (; n + together <= numSamples; n += together)
+    {
+        const float* window = buffer.data() + n;
+        Vec sums[together] {};
+        for (int t = 0; t < taps; ++t)
+        {
+            const auto row = tapRows[(size_t) t];
+            for (int j = 0; j < together; ++j)
+                sums[j] += row * Vec::expand (window[t + j]);
+        }
+        for (const auto& sum : sums)
+            peak = Vec::max (peak, Vec::abs (sum));
+    }
+    for (; n < numSamples; ++n)
     {
         const float* window = buffer.data() + n;
         auto sum = Vec (0.0f);
