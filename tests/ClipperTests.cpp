@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
 using namespace orvan;
 
 TEST (ClipCurve, EdgeValues)
@@ -66,6 +71,103 @@ TEST (ClipCurve, KneeFromShare)
     EXPECT_FLOAT_EQ (kneeFromShare (0.5f, 0.0f), kneeFromShare (0.5f, 0.05f));
     EXPECT_NEAR (kneeFromShare (0.5f, 6.0f), 0.525f, 0.002f);
     EXPECT_LE (kneeFromShare (1.0f, 6.0f), 1.0f);
+}
+
+namespace
+{
+/** The curves as plain formulas with the library's tanh, for checking the vectorised ones. */
+double referenceCurve (double x, double ceiling, double knee, int shape)
+{
+    if (shape == shapeHard)
+    {
+        const double w = std::max (0.5 * knee * ceiling, 1e-6);
+        if (x <= ceiling - w)
+            return x;
+        if (x >= ceiling + w)
+            return ceiling;
+        const double d = x - (ceiling - w);
+        return x - d * d / (4.0 * w);
+    }
+    const double t = (1.0 - 0.95 * knee) * ceiling;
+    if (x <= t)
+        return x;
+    const double r = std::max (ceiling - t, 1e-6);
+    const double u = (x - t) / r;
+    return t + r * (shape == shapeRound ? u / std::sqrt (1.0 + u * u) : std::tanh (u));
+}
+
+double referenceGain (double magnitude, double clipped) { return magnitude <= 1e-9 ? 1.0 : clipped / magnitude; }
+
+/** One pair through the clip operation, written out from its description. */
+std::pair<double, double> referenceClip (double left, double right, int shape, double knee, double ceiling, double link)
+{
+    auto channelGain = [&] (double x) {
+        const double a = std::abs (x);
+        if (shape != shapeTape)
+            return referenceGain (a, referenceCurve (a, ceiling, knee, shape));
+        const double tapeKnee = x < 0.0 ? std::min (1.25 * knee + 0.05, 1.0) : 0.8 * knee;
+        return referenceGain (a, referenceCurve (a, ceiling, tapeKnee, shapeSoft));
+    };
+    const double m = std::max (std::abs (left), std::abs (right));
+    const double linked = referenceGain (m, referenceCurve (m, ceiling, knee, shape == shapeTape ? shapeSoft : shape));
+    const double gL = (1.0 - link) * channelGain (left) + link * linked;
+    const double gR = (1.0 - link) * channelGain (right) + link * linked;
+    return { left * gL, right * gR };
+}
+} // namespace
+
+TEST (ClipCurve, SoftCurveFollowsTanhToFloatPrecision)
+{
+    for (float ceiling : { 0.25f, 1.0f })
+        for (float knee : { 0.02f, 0.35f, 1.0f })
+            for (int i = 0; i <= 200000; ++i)
+            {
+                const float x = ceiling * 40.0f * (float) i / 200000.0f;
+                ASSERT_NEAR (clipCurve (x, ceiling, knee, shapeSoft), referenceCurve (x, ceiling, knee, shapeSoft), 3e-7 * ceiling)
+                    << knee << " " << x;
+            }
+}
+
+TEST (ClipOperation, BlockMatchesTheCurvesAndPassesQuietPairsExactly)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> level (-3.0f, 3.0f);
+    constexpr int length = 1000; // not a multiple of any internal stretch
+    for (int shape = 0; shape < 4; ++shape)
+        for (float link : { 0.0f, 0.0005f, 0.3f, 1.0f })
+        {
+            const float knee = 0.5f, ceiling = 0.8f;
+            std::vector<float> left (length), right (length);
+            for (int i = 0; i < length; ++i)
+            {
+                const float scale = i % 3 == 0 ? 0.2f : 1.0f; // plenty of pairs under the threshold
+                left[(size_t) i] = scale * level (rng);
+                right[(size_t) i] = i % 7 == 0 ? 0.0f : scale * level (rng);
+            }
+            const auto inL = left, inR = right;
+            ClipContext c { shape, knee, ceiling, link };
+            clipBlock (left.data(), right.data(), length, c);
+
+            float peakIn = 0.0f, peakOut = 0.0f;
+            for (size_t i = 0; i < (size_t) length; ++i)
+            {
+                const float m = std::max (std::abs (inL[i]), std::abs (inR[i]));
+                peakIn = std::max (peakIn, m);
+                peakOut = std::max ({ peakOut, std::abs (left[i]), std::abs (right[i]) });
+                if (m <= c.passThreshold)
+                {
+                    ASSERT_EQ (left[i], inL[i]);
+                    ASSERT_EQ (right[i], inR[i]);
+                    continue;
+                }
+                const double effectiveLink = link > 0.001f ? link : 0.0;
+                const auto [refL, refR] = referenceClip (inL[i], inR[i], shape, knee, ceiling, effectiveLink);
+                ASSERT_NEAR (left[i], refL, 1e-6) << "shape " << shape << " link " << link << " at " << i;
+                ASSERT_NEAR (right[i], refR, 1e-6) << "shape " << shape << " link " << link << " at " << i;
+            }
+            EXPECT_EQ (c.peakBefore, peakIn);
+            EXPECT_EQ (c.peakAfter, peakOut);
+        }
 }
 
 TEST (ClipOperation, StereoLink)

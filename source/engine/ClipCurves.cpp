@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace orvan
 {
@@ -9,13 +11,9 @@ namespace
 {
     constexpr float silenceFloor = 1e-9f;
     constexpr float rangeFloor = 1e-6f;
+    constexpr float tanhSaturation = 20.0f; // tanh is 1 in float well before this
 
     float softThreshold (float ceiling, float knee) noexcept { return (1.0f - 0.95f * knee) * ceiling; }
-
-    float gainFor (float magnitude, float clipped) noexcept
-    {
-        return magnitude <= silenceFloor ? 1.0f : clipped / magnitude;
-    }
 
     float tapeKnee (bool negative, float knee) noexcept
     {
@@ -23,30 +21,179 @@ namespace
     }
 
     float hardKneeHalfWidth (float ceiling, float knee) noexcept { return std::max (0.5f * knee * ceiling, rangeFloor); }
+
+    // The curves below are written without branches (both sides computed, one selected) so that
+    // the loops over a block vectorise; the single-value functions use the same arithmetic.
+
+    inline float powerOfTwo (int32_t n) noexcept
+    {
+        const auto bits = (uint32_t) (n + 127) << 23;
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    /** exp (x) for 0 <= x <= 2 * tanhSaturation to about one ulp: Cody-Waite reduction by ln 2
+        and a degree-6 polynomial on the remainder. */
+    inline float expOfNonNegative (float x) noexcept
+    {
+        const auto n = (int32_t) (x * 1.44269504088896341f + 0.5f); // nearest, as x >= 0
+        const auto fn = (float) n;
+        const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+        float p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        return (p * r * r + r + 1.0f) * powerOfTwo (n);
+    }
+
+    /** tanh (u) for u >= 0 (anything else is treated as 0); never above 1. */
+    inline float tanhOfNonNegative (float u) noexcept
+    {
+        const float v = u > 0.0f ? (u < tanhSaturation ? u : tanhSaturation) : 0.0f;
+        return 1.0f - 2.0f / (expOfNonNegative (2.0f * v) + 1.0f);
+    }
+
+    template <int shape>
+    inline float curveAt (const CurveConstants& c, float x) noexcept
+    {
+        if constexpr (shape == shapeHard)
+        {
+            const float d = x - c.start;
+            const float bent = x - d * d / (4.0f * c.range);
+            const float upper = x >= c.ceiling + c.range ? c.ceiling : bent;
+            return x <= c.start ? x : upper;
+        }
+        else
+        {
+            const float u = (x - c.start) / c.range;
+            const float shaped = shape == shapeRound ? u / std::sqrt (1.0f + u * u) : tanhOfNonNegative (u);
+            const float bent = c.start + c.range * shaped;
+            return x <= c.start ? x : bent;
+        }
+    }
+
+    inline float gainFor (float magnitude, float clipped) noexcept
+    {
+        const float gain = clipped / std::max (magnitude, silenceFloor);
+        return magnitude <= silenceFloor ? 1.0f : gain;
+    }
+
+    /** Gain of one channel clipped on its own (the tape curve bends by polarity). */
+    template <int shape>
+    inline float channelGain (float magnitude, bool negative, const ClipContext& ctx) noexcept
+    {
+        if constexpr (shape == shapeTape)
+        {
+            const CurveConstants c { negative ? ctx.tapeNegative.start : ctx.tapePositive.start,
+                                     negative ? ctx.tapeNegative.range : ctx.tapePositive.range, ctx.curve.ceiling };
+            return gainFor (magnitude, curveAt<shapeSoft> (c, magnitude));
+        }
+        else
+        {
+            return gainFor (magnitude, curveAt<shape> (ctx.curve, magnitude));
+        }
+    }
+
+    /** The gains for one pair: 1 where the pair is at or below the pass threshold. */
+    template <int shape, bool perChannel, bool linked>
+    inline void pairGains (float left, float right, const ClipContext& ctx, float& gainL, float& gainR) noexcept
+    {
+        const float aL = std::abs (left), aR = std::abs (right);
+        const float m = std::max (aL, aR);
+
+        // Fully linked, (1 - link) times a channel's own gain is exactly 0: those curves are skipped.
+        float gL = 1.0f, gR = 1.0f;
+        if constexpr (perChannel)
+        {
+            gL = channelGain<shape> (aL, left < 0.0f, ctx);
+            gR = channelGain<shape> (aR, right < 0.0f, ctx);
+        }
+        if constexpr (linked)
+        {
+            constexpr int linkShape = shape == shapeTape ? shapeSoft : shape;
+            const float gLink = gainFor (m, curveAt<linkShape> (ctx.curve, m));
+            gL = (1.0f - ctx.link) * gL + ctx.link * gLink;
+            gR = (1.0f - ctx.link) * gR + ctx.link * gLink;
+        }
+
+        // In theory every gain is 1 there; exactly 1 keeps the pair bit-exact whatever rounding
+        // the link blend left.
+        const bool untouched = m <= ctx.passThreshold;
+        gainL = untouched ? 1.0f : gL;
+        gainR = untouched ? 1.0f : gR;
+    }
+
+    // The gains of a stretch of pairs are worked out first and applied after, so that each loop
+    // is straight-line code the compiler vectorises.
+    template <int shape, bool perChannel, bool linked>
+    void clipRun (float* left, float* right, int numSamples, ClipContext& context) noexcept
+    {
+        const ClipContext ctx = context; // a local copy cannot alias the samples
+        constexpr int stretch = 64;
+        float gainL[stretch], gainR[stretch];
+        // Peaks are kept per position in the stretch: a running maximum across positions would be
+        // a reduction, which the compiler does not vectorise for floats.
+        float before[stretch] {}, after[stretch] {};
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const int count = std::min (stretch, numSamples - start);
+            float* l = left + start;
+            float* r = right + start;
+            for (int i = 0; i < count; ++i)
+            {
+                before[i] = std::max (before[i], std::max (std::abs (l[i]), std::abs (r[i])));
+                pairGains<shape, perChannel, linked> (l[i], r[i], ctx, gainL[i], gainR[i]);
+            }
+            for (int i = 0; i < count; ++i)
+            {
+                l[i] *= gainL[i];
+                r[i] *= gainR[i];
+                after[i] = std::max (after[i], std::max (std::abs (l[i]), std::abs (r[i])));
+            }
+        }
+        for (int i = 0; i < stretch; ++i)
+        {
+            context.peakBefore = std::max (context.peakBefore, before[i]);
+            context.peakAfter = std::max (context.peakAfter, after[i]);
+        }
+    }
+
+    template <int shape>
+    void clipWithShape (float* left, float* right, int numSamples, ClipContext& ctx) noexcept
+    {
+        const bool perChannel = ctx.link < 1.0f, linked = ctx.link > 0.001f;
+        if (perChannel && linked)
+            clipRun<shape, true, true> (left, right, numSamples, ctx);
+        else if (perChannel)
+            clipRun<shape, true, false> (left, right, numSamples, ctx);
+        else
+            clipRun<shape, false, true> (left, right, numSamples, ctx);
+    }
 } // namespace
 
-float clipCurve (float x, float ceiling, float knee, int shape) noexcept
+CurveConstants curveConstants (int shape, float ceiling, float knee) noexcept
 {
     if (shape == shapeHard)
     {
         const float w = hardKneeHalfWidth (ceiling, knee);
-        if (x <= ceiling - w)
-            return x;
-        if (x >= ceiling + w)
-            return ceiling;
-        const float d = x - (ceiling - w);
-        return x - d * d / (4.0f * w);
+        return { ceiling - w, w, ceiling };
     }
-
     const float t = softThreshold (ceiling, knee);
-    if (x <= t)
-        return x;
+    return { t, std::max (ceiling - t, rangeFloor), ceiling };
+}
 
-    const float r = std::max (ceiling - t, rangeFloor);
-    const float u = (x - t) / r;
-    if (shape == shapeRound)
-        return t + r * u / std::sqrt (1.0f + u * u);
-    return t + r * std::tanh (u);
+float clipCurve (float x, float ceiling, float knee, int shape) noexcept
+{
+    const auto c = curveConstants (shape, ceiling, knee);
+    switch (shape)
+    {
+        case shapeHard: return curveAt<shapeHard> (c, x);
+        case shapeRound: return curveAt<shapeRound> (c, x);
+        default: return curveAt<shapeSoft> (c, x);
+    }
 }
 
 float tapeCurve (float x, bool negative, float ceiling, float knee) noexcept
@@ -71,48 +218,28 @@ float clipPassThreshold (int shape, float ceiling, float knee) noexcept
     return std::min ({ linked, softThreshold (ceiling, tapeKnee (false, knee)), softThreshold (ceiling, tapeKnee (true, knee)) });
 }
 
-namespace
+ClipContext::ClipContext (int shapeIndex, float kneeAmount, float ceilingGain, float linkAmount) noexcept
+    : shape (shapeIndex), link (linkAmount), passThreshold (clipPassThreshold (shapeIndex, ceilingGain, kneeAmount)),
+      curve (curveConstants (shapeIndex, ceilingGain, kneeAmount)),
+      tapePositive (curveConstants (shapeSoft, ceilingGain, tapeKnee (false, kneeAmount))),
+      tapeNegative (curveConstants (shapeSoft, ceilingGain, tapeKnee (true, kneeAmount)))
 {
-    /** Gain of one channel clipped on its own (the tape curve bends by polarity). */
-    float channelGain (float magnitude, bool negative, const ClipContext& ctx) noexcept
+}
+
+void clipBlock (float* left, float* right, int numSamples, ClipContext& ctx) noexcept
+{
+    switch (ctx.shape)
     {
-        const float clipped = ctx.shape == shapeTape ? tapeCurve (magnitude, negative, ctx.ceiling, ctx.knee)
-                                                     : clipCurve (magnitude, ctx.ceiling, ctx.knee, ctx.shape);
-        return gainFor (magnitude, clipped);
+        case shapeHard: clipWithShape<shapeHard> (left, right, numSamples, ctx); break;
+        case shapeRound: clipWithShape<shapeRound> (left, right, numSamples, ctx); break;
+        case shapeTape: clipWithShape<shapeTape> (left, right, numSamples, ctx); break;
+        default: clipWithShape<shapeSoft> (left, right, numSamples, ctx); break;
     }
-} // namespace
+}
 
 void clipPair (float& left, float& right, ClipContext& ctx) noexcept
 {
-    const float aL = std::abs (left), aR = std::abs (right);
-    const float m = std::max (aL, aR);
-    ctx.peakBefore = std::max (ctx.peakBefore, m);
-
-    if (m <= ctx.passThreshold) // every gain would be exactly 1
-    {
-        ctx.peakAfter = std::max (ctx.peakAfter, m);
-        return;
-    }
-
-    // Fully linked, (1 - link) times a channel's own gain is exactly 0: those curves are skipped.
-    float gL = 1.0f, gR = 1.0f;
-    if (ctx.link < 1.0f)
-    {
-        gL = channelGain (aL, left < 0.0f, ctx);
-        gR = channelGain (aR, right < 0.0f, ctx);
-    }
-
-    if (ctx.link > 0.001f)
-    {
-        const int linkShape = ctx.shape == shapeTape ? shapeSoft : ctx.shape;
-        const float gLink = gainFor (m, clipCurve (m, ctx.ceiling, ctx.knee, linkShape));
-        gL = (1.0f - ctx.link) * gL + ctx.link * gLink;
-        gR = (1.0f - ctx.link) * gR + ctx.link * gLink;
-    }
-
-    left *= gL;
-    right *= gR;
-    ctx.peakAfter = std::max (ctx.peakAfter, std::max (std::abs (left), std::abs (right)));
+    clipBlock (&left, &right, 1, ctx);
 }
 
 void TapeDcBlocker::prepare (double sampleRate) noexcept

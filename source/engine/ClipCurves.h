@@ -24,20 +24,26 @@ float kneeFromShare (float soft, float clipShareDb) noexcept;
 /** Largest magnitude that every curve of the clip operation passes unchanged. */
 float clipPassThreshold (int shape, float ceiling, float knee) noexcept;
 
+/** One curve's constants, worked out once per block. */
+struct CurveConstants
+{
+    float start = 0.0f; // the curve is the identity up to here
+    float range = 1.0f; // soft shapes: from start to the ceiling; hard: half the knee's width
+    float ceiling = 1.0f;
+};
+
+CurveConstants curveConstants (int shape, float ceiling, float knee) noexcept;
+
 /** Everything the clip operation needs for one block, plus the peaks it measures. */
 struct ClipContext
 {
-    ClipContext (int shapeIndex, float kneeAmount, float ceilingGain, float linkAmount) noexcept
-        : shape (shapeIndex), knee (kneeAmount), ceiling (ceilingGain), link (linkAmount),
-          passThreshold (clipPassThreshold (shapeIndex, ceilingGain, kneeAmount))
-    {
-    }
+    ClipContext (int shapeIndex, float kneeAmount, float ceilingGain, float linkAmount) noexcept;
 
     int shape = shapeSoft;
-    float knee = 0.0f;
-    float ceiling = 1.0f;
     float link = 1.0f;
     float passThreshold = 0.0f; // pairs at or below it leave the clipper untouched
+    CurveConstants curve; // the linked curve; also each channel's, except for tape
+    CurveConstants tapePositive, tapeNegative; // tape's per-channel curves, by polarity
     float peakBefore = 0.0f;
     float peakAfter = 0.0f;
 
@@ -47,6 +53,9 @@ struct ClipContext
 
 /** Clips one stereo pair in place (with stereo link) and updates the context's peaks. */
 void clipPair (float& left, float& right, ClipContext& context) noexcept;
+
+/** Clips a block of stereo pairs in place; the same result as clipPair on each pair in turn. */
+void clipBlock (float* left, float* right, int numSamples, ClipContext& context) noexcept;
 
 /** Removes the DC offset the asymmetric tape curve leaves: a 6 Hz first-order high-pass per channel. */
 class TapeDcBlocker

@@ -289,20 +289,14 @@ void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
 {
     if (oversamplingIndexInUse == 0)
     {
-        float* left = workBuffer.getWritePointer (0);
-        float* right = workBuffer.getWritePointer (1);
-        for (int j = 0; j < numSamples; ++j)
-            clipPair (left[j], right[j], context);
+        clipBlock (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), numSamples, context);
         return;
     }
 
     auto& os = *oversamplers[(size_t) oversamplingIndexInUse];
     juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
     auto up = os.processSamplesUp (block);
-    float* left = up.getChannelPointer (0);
-    float* right = up.getChannelPointer (1);
-    for (size_t i = 0; i < up.getNumSamples(); ++i)
-        clipPair (left[i], right[i], context);
+    clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context);
     os.processSamplesDown (block);
 }
 
