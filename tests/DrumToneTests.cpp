@@ -311,3 +311,48 @@ TEST (Width, SideShelfOnAPureSideSignal)
         EXPECT_NEAR (rmsRatioDb (x, y, 24000), db, 0.05) << f;
     }
 }
+
+namespace
+{
+/** Runs a stereo stage over noise once sample by sample and once in blocks of awkward lengths;
+    the two must agree to the bit, or state is lost between blocks. */
+template <typename Stage>
+void expectBlocksMatchSingleSamples (Stage& whole, Stage& single)
+{
+    const auto x = noise (3000, 0.6f, 12), y = noise (3000, 0.6f, 13);
+    auto left = x, right = y, expectedL = x, expectedR = y;
+    for (size_t i = 0; i < x.size(); ++i)
+        single.process (expectedL[i], expectedR[i]);
+    const size_t lengths[] = { 1, 63, 64, 65, 200, 512, 129 };
+    for (size_t start = 0, call = 0; start < x.size(); ++call)
+    {
+        const size_t length = std::min (lengths[call % std::size (lengths)], x.size() - start);
+        whole.process (left.data() + start, right.data() + start, (int) length);
+        start += length;
+    }
+    EXPECT_EQ (left, expectedL);
+    EXPECT_EQ (right, expectedR);
+}
+} // namespace
+
+TEST (Tone, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)
+{
+    ToneStage whole, single;
+    for (auto* t : { &whole, &single })
+    {
+        t->prepare (sr);
+        t->setSettings ({ 0.4f, 2.0f, -1.5f, 1.0f, 0.8f }); // every section and the exciter
+    }
+    expectBlocksMatchSingleSamples (whole, single);
+}
+
+TEST (Width, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)
+{
+    WidthStage whole, single;
+    for (auto* w : { &whole, &single })
+    {
+        w->prepare (sr);
+        w->setWidth (0.7f);
+    }
+    expectBlocksMatchSingleSamples (whole, single);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 using namespace orvan;
@@ -235,6 +236,47 @@ TEST (Glue, StationarySignalSettlesToUnityGain)
     {
         EXPECT_NEAR (glue.smoothedReductionDb (b), glue.bandReductionDb (b), 0.15f) << b;
     }
+}
+
+TEST (Glue, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)
+{
+    // Lengths that straddle the internal stretch, with the glue amount moving and switching off.
+    const double sr = 48000.0;
+    ThreeBandGlue whole, single;
+    whole.prepare (sr);
+    single.prepare (sr);
+    const auto x = test::noise (6000, 0.7f, 9);
+    std::vector<float> left (x), right (x.size()), amount (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        right[i] = (i % 300 < 20 ? 6.0f : 1.0f) * x[(i * 7) % x.size()];
+        amount[i] = i > 4000 && i < 4500 ? 0.0f : 0.5f + 0.5f * (float) std::sin ((double) i * 0.003);
+    }
+    auto expectedL = left, expectedR = right;
+    std::vector<std::array<float, ThreeBandGlue::numBands>> reductions (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        single.process (expectedL[i], expectedR[i], amount[i]);
+        for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+            reductions[i][(size_t) b] = single.bandReductionDb (b);
+    }
+
+    const size_t lengths[] = { 1, 63, 64, 65, 200, 512, 129 };
+    for (size_t start = 0, call = 0; start < x.size(); ++call)
+    {
+        const size_t length = std::min (lengths[call % std::size (lengths)], x.size() - start);
+        whole.process (left.data() + start, right.data() + start, amount.data() + start, (int) length);
+        for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+        {
+            float peak = 0.0f;
+            for (size_t i = start; i < start + length; ++i)
+                peak = std::max (peak, reductions[i][(size_t) b]);
+            ASSERT_EQ (whole.peakReductionDb (b), peak) << start;
+        }
+        start += length;
+    }
+    EXPECT_EQ (left, expectedL);
+    EXPECT_EQ (right, expectedR);
 }
 
 TEST (ClipOperation, NeverLeavesAboveTheCeiling)

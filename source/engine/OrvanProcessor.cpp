@@ -105,6 +105,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
         b->setSize (2, preparedBlockSize);
+    glueValues.setSize (1, preparedBlockSize);
     dryDelay.prepare();
     drivenDelay.prepare();
 
@@ -223,7 +224,10 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     selectOversampling (settings.oversamplingIndex);
 
     taps = {};
-    runFirstLoop (buffer, numSamples, settings);
+    runInputStages (buffer, numSamples, settings);
+    if (settings.master)
+        runGlue (numSamples);
+    runLookAhead (numSamples, settings);
 
     const float ceiling = ceilingGain.skip (numSamples);
     ClipContext clip { settings.shape, settings.knee, settings.midSide ? ceiling * 0.5f : ceiling, settings.link };
@@ -231,11 +235,11 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     taps.clipPeakBefore = clip.peakBefore;
     taps.clipPeakAfter = clip.peakAfter;
 
-    runSecondLoop (buffer, numSamples, settings, clip, ceiling);
+    runOutputStages (buffer, numSamples, settings, clip, ceiling);
     meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
 }
 
-void OrvanProcessor::runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept
+void OrvanProcessor::runInputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept
 {
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : inLeft;
@@ -253,24 +257,39 @@ void OrvanProcessor::runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamp
         if (s.drum)
             g *= drumShaper.process (inL, inR);
 
-        float l = g * inL, r = g * inR;
+        const float l = g * inL, r = g * inR;
         drivenCopy.setSample (0, j, l);
         drivenCopy.setSample (1, j, r);
         taps.drivenPeak = std::max ({ taps.drivenPeak, std::abs (l), std::abs (r) });
 
-        if (! tone.isFlat())
-            tone.process (l, r);
-        if (width.isActive())
-            width.process (l, r);
+        workBuffer.setSample (0, j, l);
+        workBuffer.setSample (1, j, r);
+        glueValues.setSample (0, j, glueAmount.getNextValue());
+    }
 
-        const float glueValue = glueAmount.getNextValue();
-        if (s.master)
-        {
-            glue.process (l, r, glueValue);
-            for (int b = 0; b < ThreeBandGlue::numBands; ++b)
-                taps.bandReduction[(size_t) b] = std::max (taps.bandReduction[(size_t) b], glue.bandReductionDb (b));
-        }
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
+    if (! tone.isFlat())
+        tone.process (left, right, numSamples);
+    if (width.isActive())
+        width.process (left, right, numSamples);
+}
 
+void OrvanProcessor::runGlue (int numSamples) noexcept
+{
+    glue.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), glueValues.getReadPointer (0), numSamples);
+    for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+        taps.bandReduction[(size_t) b] = glue.peakReductionDb (b);
+}
+
+void OrvanProcessor::runLookAhead (int numSamples, const BlockSettings& s) noexcept
+{
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float& l = left[j];
+        float& r = right[j];
         lookAhead.process (l, r, s.limiterThreshold, s.master);
         taps.minLimiterGain = std::min (taps.minLimiterGain, lookAhead.lastGain());
 
@@ -280,8 +299,6 @@ void OrvanProcessor::runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamp
             l = m;
             r = side;
         }
-        workBuffer.setSample (0, j, l);
-        workBuffer.setSample (1, j, r);
     }
 }
 
@@ -300,7 +317,7 @@ void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
     os.processSamplesDown (block);
 }
 
-void OrvanProcessor::runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                                     const ClipContext& clip, float ceiling) noexcept
 {
     const bool clippingActive = clip.clippingActive();

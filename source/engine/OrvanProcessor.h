@@ -91,9 +91,11 @@ private:
     void process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
     BlockSettings readBlockSettings (bool forceBypass) noexcept;
     void selectOversampling (int index) noexcept;
-    void runFirstLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept;
+    void runInputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept;
+    void runGlue (int numSamples) noexcept;
+    void runLookAhead (int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
-    void runSecondLoop (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+    void runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                         const orvan::ClipContext& clip, float ceiling) noexcept;
     void setLatencyNow (int samples);
     void timerCallback() override;
@@ -126,6 +128,7 @@ private:
     int oversamplingIndexInUse = -1;
 
     juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
+    juce::AudioBuffer<float> glueValues; // the glue amount, smoothed per sample
     orvan::ReferenceDelay dryDelay, drivenDelay;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

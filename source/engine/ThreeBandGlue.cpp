@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace orvan
 {
@@ -66,61 +67,111 @@ float ThreeBandGlue::reductionFor (int band, float glue, float crestDb) noexcept
     return std::min (b.maxBaseDb + g * b.maxSlopeDb, (1.0f - 1.0f / (1.0f + g * b.slope)) * kneeValue);
 }
 
-void ThreeBandGlue::process (float& left, float& right, float glue) noexcept
+void ThreeBandGlue::process (float* left, float* right, const float* glue, int numSamples) noexcept
 {
-    double split[2][numBands];
-    const double in[2] = { left, right };
+    std::fill (std::begin (peakReduction), std::end (peakReduction), 0.0f);
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int count = std::min (stretch, numSamples - start);
+        split (left + start, right + start, count);
+        applyGains (left + start, right + start, glue + start, count);
+    }
+}
+
+void ThreeBandGlue::split (const float* left, const float* right, int count) noexcept
+{
+    // All eighteen sections run in one loop with their states in locals: each section's recursion
+    // is a long chain of dependent operations, and only many of them side by side keep the
+    // processor busy.
+    enum { low1, low2, lowPhase, high1, high2, mid1, mid2, top1, top2, sections };
+    Biquad f[2][sections];
     for (int ch = 0; ch < 2; ++ch)
     {
-        const double a = lp150.process (ch, in[ch]);
-        const double b = hp150.process (ch, in[ch]);
-        split[ch][0] = lowAllPass[ch].process (a);
-        split[ch][1] = midLp3000.process (ch, b);
-        split[ch][2] = highHp3000.process (ch, b);
+        f[ch][low1] = lp150.stage[ch][0];
+        f[ch][low2] = lp150.stage[ch][1];
+        f[ch][lowPhase] = lowAllPass[ch];
+        f[ch][high1] = hp150.stage[ch][0];
+        f[ch][high2] = hp150.stage[ch][1];
+        f[ch][mid1] = midLp3000.stage[ch][0];
+        f[ch][mid2] = midLp3000.stage[ch][1];
+        f[ch][top1] = highHp3000.stage[ch][0];
+        f[ch][top2] = highHp3000.stage[ch][1];
     }
 
-    if (glue <= glueOffThreshold)
+    const float* input[2] = { left, right };
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& g = f[ch];
+            const double x = input[ch][i];
+            bandSamples[ch][0][i] = g[lowPhase].process (g[low2].process (g[low1].process (x)));
+            const double h = g[high2].process (g[high1].process (x));
+            bandSamples[ch][1][i] = g[mid2].process (g[mid1].process (h));
+            bandSamples[ch][2][i] = g[top2].process (g[top1].process (h));
+        }
+
+    for (int ch = 0; ch < 2; ++ch)
     {
+        lp150.stage[ch][0] = f[ch][low1];
+        lp150.stage[ch][1] = f[ch][low2];
+        lowAllPass[ch] = f[ch][lowPhase];
+        hp150.stage[ch][0] = f[ch][high1];
+        hp150.stage[ch][1] = f[ch][high2];
+        midLp3000.stage[ch][0] = f[ch][mid1];
+        midLp3000.stage[ch][1] = f[ch][mid2];
+        highHp3000.stage[ch][0] = f[ch][top1];
+        highHp3000.stage[ch][1] = f[ch][top2];
+    }
+}
+
+void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
+{
+    const double cMs = meanSquareCoeff;
+    for (int i = 0; i < count; ++i)
+    {
+        if (glue[i] <= glueOffThreshold)
+        {
+            for (int k = 0; k < numBands; ++k)
+            {
+                reduction[k] = 0.0f;
+                smoothed[k] *= offDecay;
+            }
+            left[i] = (float) (bandSamples[0][0][i] + bandSamples[0][1][i] + bandSamples[0][2][i]);
+            right[i] = (float) (bandSamples[1][0][i] + bandSamples[1][1][i] + bandSamples[1][2][i]);
+            continue;
+        }
+
+        double outL = 0.0, outR = 0.0;
         for (int k = 0; k < numBands; ++k)
         {
-            reduction[k] = 0.0f;
-            smoothed[k] *= offDecay;
+            const double bL = bandSamples[0][k][i], bR = bandSamples[1][k][i];
+            const float x = (float) std::max (std::abs (bL), std::abs (bR));
+            const float coeff = x > envelope[k] ? attack[k] : release[k];
+            envelope[k] = x + (envelope[k] - x) * coeff;
+
+            meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
+            const double power = meanSquare[k] + 1e-20;
+
+            // One logarithm for the crest factor: 20 log10 (envelope) - 10 log10 (mean square).
+            float r = 0.0f;
+            if (power > levelGatePower && envelope[k] > envelopeFloor)
+            {
+                const double peakPower = (double) envelope[k] * envelope[k];
+                r = reductionFor (k, glue[i], decibelsPerOctave * std::log2 ((float) (peakPower / power)));
+            }
+
+            smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
+            reduction[k] = r;
+            peakReduction[k] = std::max (peakReduction[k], r);
+
+            // 10^(dB / 20) as a power of two: the same value to float rounding, at a fraction of the cost.
+            const float db = smoothed[k] - r;
+            const double gain = db <= -100.0f ? 0.0f : std::exp2 (db * octavesPerDecibel);
+            outL += gain * bL;
+            outR += gain * bR;
         }
-        left = (float) (split[0][0] + split[0][1] + split[0][2]);
-        right = (float) (split[1][0] + split[1][1] + split[1][2]);
-        return;
+        left[i] = (float) outL;
+        right[i] = (float) outR;
     }
-
-    const double cMs = meanSquareCoeff;
-    double outL = 0.0, outR = 0.0;
-    for (int k = 0; k < numBands; ++k)
-    {
-        const double bL = split[0][k], bR = split[1][k];
-        const float x = (float) std::max (std::abs (bL), std::abs (bR));
-        const float coeff = x > envelope[k] ? attack[k] : release[k];
-        envelope[k] = x + (envelope[k] - x) * coeff;
-
-        meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
-        const double power = meanSquare[k] + 1e-20;
-
-        // One logarithm for the crest factor: 20 log10 (envelope) - 10 log10 (mean square).
-        float r = 0.0f;
-        if (power > levelGatePower && envelope[k] > envelopeFloor)
-        {
-            const double peakPower = (double) envelope[k] * envelope[k];
-            r = reductionFor (k, glue, decibelsPerOctave * std::log2 ((float) (peakPower / power)));
-        }
-
-        smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
-        reduction[k] = r;
-
-        // 10^(dB / 20) as a power of two: the same value to float rounding, at a fraction of the cost.
-        const float db = smoothed[k] - r;
-        const double gain = db <= -100.0f ? 0.0f : std::exp2 (db * octavesPerDecibel);
-        outL += gain * bL;
-        outR += gain * bR;
-    }
-    left = (float) outL;
-    right = (float) outR;
 }
 } // namespace orvan

@@ -14,11 +14,16 @@ public:
 
     void prepare (double sampleRate);
 
-    /** One stereo sample; glue is the smoothed amount 0..1. */
-    void process (float& left, float& right, float glue) noexcept;
+    /** A block in place; glue holds each sample's smoothed amount 0..1. */
+    void process (float* left, float* right, const float* glue, int numSamples) noexcept;
+
+    /** One stereo sample. */
+    void process (float& left, float& right, float glue) noexcept { process (&left, &right, &glue, 1); }
 
     /** Instantaneous reduction of each band in dB from the last sample. */
     float bandReductionDb (int band) const noexcept { return reduction[band]; }
+    /** Largest instantaneous reduction of each band in dB over the last call's samples. */
+    float peakReductionDb (int band) const noexcept { return peakReduction[band]; }
     float smoothedReductionDb (int band) const noexcept { return smoothed[band]; }
 
     /** Gain reduction in dB for one band given its crest factor: the peak envelope over the
@@ -31,11 +36,16 @@ private:
         float weight, offsetDb, slope, maxSlopeDb, maxBaseDb, attackMs, releaseMs;
     };
     static const Band bands[numBands];
+    static constexpr int stretch = 64; // samples split into bands at a time
+
+    void split (const float* left, const float* right, int numSamples) noexcept;
+    void applyGains (float* left, float* right, const float* glue, int numSamples) noexcept;
 
     CrossoverSection lp150, hp150, midLp3000, highHp3000;
     Biquad lowAllPass[2]; // the low band's 3 kHz phase, so that the bands sum to an all-pass
     float attack[numBands] {}, release[numBands] {};
-    float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {};
+    float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {}, peakReduction[numBands] {};
+    double bandSamples[2][numBands][stretch] {}; // [channel][band][sample]
     double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
     float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;
 };

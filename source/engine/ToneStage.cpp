@@ -90,26 +90,54 @@ double ToneStage::exciteChannel (int channel, double h, double d) noexcept
     return exciterOutput[channel].process (u / (u + 1.0) * d);
 }
 
-void ToneStage::process (float& left, float& right) noexcept
+void ToneStage::process (float* left, float* right, int numSamples) noexcept
 {
-    double x[2] = { left, right };
-    for (int ch = 0; ch < 2; ++ch)
-        for (auto& b : chain[ch])
-            x[ch] = b.process (x[ch]);
-
-    if (airAmount > airOn)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const double hL = exciterInput[0].process (x[0]);
-        const double hR = exciterInput[1].process (x[1]);
+        const int count = std::min (stretch, numSamples - start);
+        filter (left + start, right + start, count);
+        if (airAmount > airOn)
+            excite (count);
+        for (int i = 0; i < count; ++i)
+        {
+            left[start + i] = (float) filtered[0][i];
+            right[start + i] = (float) filtered[1][i];
+        }
+    }
+}
+
+void ToneStage::filter (const float* left, const float* right, int count) noexcept
+{
+    // Both channels' sections in one loop with their states in locals, so that their recursions
+    // run side by side instead of one after another.
+    Biquad f[2][chainLength];
+    std::copy (&chain[0][0], &chain[0][0] + 2 * chainLength, &f[0][0]);
+    const float* input[2] = { left, right };
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double x = input[ch][i];
+            for (auto& b : f[ch])
+                x = b.process (x);
+            filtered[ch][i] = x;
+        }
+    std::copy (&f[0][0], &f[0][0] + 2 * chainLength, &chain[0][0]);
+}
+
+void ToneStage::excite (int count) noexcept
+{
+    const double air = (double) airAmount;
+    for (int i = 0; i < count; ++i)
+    {
+        double& xL = filtered[0][i];
+        double& xR = filtered[1][i];
+        const double hL = exciterInput[0].process (xL);
+        const double hR = exciterInput[1].process (xR);
         const double p = std::max (std::abs (hL), std::abs (hR));
         exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
         const double d = exciterEnvelope + exciterFloor;
-        const double air = (double) airAmount;
-        x[0] += air * exciterMix * exciteChannel (0, hL, d);
-        x[1] += air * exciterMix * exciteChannel (1, hR, d);
+        xL += air * exciterMix * exciteChannel (0, hL, d);
+        xR += air * exciterMix * exciteChannel (1, hR, d);
     }
-
-    left = (float) x[0];
-    right = (float) x[1];
 }
 } // namespace orvan

@@ -29,15 +29,22 @@ public:
 
     bool isFlat() const noexcept { return flat; }
 
-    void process (float& left, float& right) noexcept;
+    /** A block in place. */
+    void process (float* left, float* right, int numSamples) noexcept;
+    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
+    static constexpr int stretch = 64; // samples filtered at a time
+
+    void filter (const float* left, const float* right, int numSamples) noexcept;
+    void excite (int numSamples) noexcept;
     double exciteChannel (int channel, double h, double envelopePlusFloor) noexcept;
 
     double sampleRate = 48000.0;
     double exciterEnvelope = 0.0;
     Biquad chain[2][chainLength];
     Biquad exciterInput[2], exciterOutput[2]; // 3200 Hz and 5000 Hz high-passes
+    double filtered[2][stretch] {};
     ToneSettings cached { 99.0f, 99.0f, 99.0f, 99.0f, 99.0f };
     float airAmount = 0.0f;
     bool flat = true;

@@ -29,11 +29,16 @@ void WidthStage::setWidth (float width) noexcept
     sideShelf.c = highShelf (shelfHz, maxShelfDb * width, sampleRate);
 }
 
-void WidthStage::process (float& left, float& right) noexcept
+void WidthStage::process (float* left, float* right, int numSamples) noexcept
 {
-    const double mid = ((double) left + right) * 0.5;
-    const double side = sideShelf.process (((double) left - right) * 0.5);
-    left = (float) (mid + side);
-    right = (float) (mid - side);
+    Biquad shelf = sideShelf; // the state stays in registers for the loop
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double mid = ((double) left[i] + right[i]) * 0.5;
+        const double side = shelf.process (((double) left[i] - right[i]) * 0.5);
+        left[i] = (float) (mid + side);
+        right[i] = (float) (mid - side);
+    }
+    sideShelf = shelf;
 }
 } // namespace orvan

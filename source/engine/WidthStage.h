@@ -15,7 +15,9 @@ public:
 
     bool isActive() const noexcept { return active; }
 
-    void process (float& left, float& right) noexcept;
+    /** A block in place. */
+    void process (float* left, float* right, int numSamples) noexcept;
+    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
     double sampleRate = 48000.0;
