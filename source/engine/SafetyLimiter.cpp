@@ -72,6 +72,7 @@ void SafetyLimiter::prepare (double sampleRate) noexcept
             tapMajorTable[t][k] = k < (size_t) phases ? table[k][t] : 0.0f;
     for (auto& channel : ring)
         channel.fill (0.0f);
+    magnitudes.fill (0.0f);
     written = 0;
     queueHead = queueCount = 0;
     smoothed = 1.0f;
@@ -107,12 +108,16 @@ float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
 
 float SafetyLimiter::windowPeak (int64_t h) const noexcept
 {
-    const auto start = windowStart (h);
-    float peak = 0.0f;
-    for (const auto& channel : ring)
-        for (size_t t = 0; t < (size_t) taps; ++t)
-            peak = std::max (peak, std::abs (channel[start + t]));
-    return peak;
+    // Eight running maxima side by side instead of one chain of 24; the compiler turns them into
+    // vector maxima. The result is the same: a maximum does not depend on the order.
+    constexpr int lanes = 8;
+    static_assert (taps % lanes == 0);
+    const float* window = magnitudes.data() + windowStart (h);
+    float lanePeaks[lanes] {};
+    for (int t = 0; t < taps; t += lanes)
+        for (int j = 0; j < lanes; ++j)
+            lanePeaks[j] = std::max (lanePeaks[j], window[t + j]);
+    return *std::max_element (lanePeaks, lanePeaks + lanes);
 }
 
 float SafetyLimiter::windowMinimum (float required) noexcept
@@ -134,6 +139,7 @@ void SafetyLimiter::process (float& left, float& right, float ceiling, bool appl
     const auto slot = (size_t) (written & ringMask);
     ring[0][slot] = ring[0][slot + ringSize] = left;
     ring[1][slot] = ring[1][slot + ringSize] = right;
+    magnitudes[slot] = magnitudes[slot + ringSize] = std::max (std::abs (left), std::abs (right));
 
     // Where even the bound on the interpolated points stays under the threshold the required gain
     // is 1 whatever they are, so the interpolation is only run where it can matter.

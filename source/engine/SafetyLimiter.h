@@ -53,6 +53,7 @@ private:
     // No interpolated point can exceed the window's sample peak times this (rounding included).
     float interpolationBound = 1.0f;
     std::array<std::array<float, 2 * ringSize>, 2> ring {};
+    std::array<float, 2 * ringSize> magnitudes {}; // the larger of the two channels' magnitudes, mirrored too
     std::array<Entry, queueSize> queue {};
     int queueHead = 0, queueCount = 0;
     std::array<float, holdSamples> average {};
