@@ -3,11 +3,13 @@
 #include "engine/DspMath.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/ThreeBandGlue.h"
+#include "engine/VectorMath.h"
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 
 using namespace orvan;
@@ -236,6 +238,33 @@ TEST (Glue, StationarySignalSettlesToUnityGain)
     {
         EXPECT_NEAR (glue.smoothedReductionDb (b), glue.bandReductionDb (b), 0.15f) << b;
     }
+}
+
+TEST (VectorMath, AgreesWithTheLibraryToFloatRounding)
+{
+    // Relative error (absolute where the result is under 1), over each function's working range.
+    struct Case
+    {
+        const char* name;
+        std::function<float (float)> fast;
+        std::function<double (double)> reference;
+        double low, high;
+        bool logSpaced;
+    };
+    const Case cases[] = {
+        { "log2", vectormath::log2, [] (double x) { return std::log2 (x); }, 1e-14, 1e6, true },
+        { "exp2", vectormath::exp2, [] (double x) { return std::exp2 (x); }, -100.0, 100.0, false },
+        { "exp", vectormath::expOfNonNegative, [] (double x) { return std::exp (x); }, 0.0, 80.0, false },
+    };
+    constexpr int points = 400000;
+    for (const auto& c : cases)
+        for (int i = 0; i <= points; ++i)
+        {
+            const double t = (double) i / points;
+            const auto x = (float) (c.logSpaced ? c.low * std::pow (c.high / c.low, t) : c.low + (c.high - c.low) * t);
+            const double expected = c.reference ((double) x);
+            ASSERT_NEAR (c.fast (x), expected, 2.5e-7 * std::max (1.0, std::abs (expected))) << c.name << " " << x;
+        }
 }
 
 TEST (Glue, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)

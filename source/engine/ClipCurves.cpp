@@ -1,9 +1,9 @@
 #include "engine/ClipCurves.h"
 
+#include "engine/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace orvan
 {
@@ -25,35 +25,11 @@ namespace
     // The curves below are written without branches (both sides computed, one selected) so that
     // the loops over a block vectorise; the single-value functions use the same arithmetic.
 
-    inline float powerOfTwo (int32_t n) noexcept
-    {
-        const auto bits = (uint32_t) (n + 127) << 23;
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
-
-    /** exp (x) for 0 <= x <= 2 * tanhSaturation to about one ulp: Cody-Waite reduction by ln 2
-        and a degree-6 polynomial on the remainder. */
-    inline float expOfNonNegative (float x) noexcept
-    {
-        const auto n = (int32_t) (x * 1.44269504088896341f + 0.5f); // nearest, as x >= 0
-        const auto fn = (float) n;
-        const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
-        float p = 1.9875691500e-4f;
-        p = p * r + 1.3981999507e-3f;
-        p = p * r + 8.3334519073e-3f;
-        p = p * r + 4.1665795894e-2f;
-        p = p * r + 1.6666665459e-1f;
-        p = p * r + 5.0000001201e-1f;
-        return (p * r * r + r + 1.0f) * powerOfTwo (n);
-    }
-
     /** tanh (u) for u >= 0 (anything else is treated as 0); never above 1. */
     inline float tanhOfNonNegative (float u) noexcept
     {
         const float v = u > 0.0f ? (u < tanhSaturation ? u : tanhSaturation) : 0.0f;
-        return 1.0f - 2.0f / (expOfNonNegative (2.0f * v) + 1.0f);
+        return 1.0f - 2.0f / (vectormath::expOfNonNegative (2.0f * v) + 1.0f);
     }
 
     template <int shape>

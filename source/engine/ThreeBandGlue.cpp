@@ -1,6 +1,7 @@
 #include "engine/ThreeBandGlue.h"
 
 #include "engine/DspMath.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,13 +57,9 @@ float ThreeBandGlue::reductionFor (int band, float glue, float crestDb) noexcept
     const float g = glue * b.weight;
     const float excess = crestDb - (b.offsetDb - g * b.slope);
 
-    float kneeValue;
-    if (excess <= -3.0f)
-        kneeValue = 0.0f;
-    else if (excess < 3.0f)
-        kneeValue = (excess + 3.0f) * (excess + 3.0f) / 12.0f;
-    else
-        kneeValue = excess;
+    // Written as selects so that the loop over a block vectorises.
+    const float rising = (excess + 3.0f) * (excess + 3.0f) / 12.0f;
+    const float kneeValue = excess <= -3.0f ? 0.0f : (excess < 3.0f ? rising : excess);
 
     return std::min (b.maxBaseDb + g * b.maxSlopeDb, (1.0f - 1.0f / (1.0f + g * b.slope)) * kneeValue);
 }
@@ -126,24 +123,52 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
 
 void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
 {
+    // The envelopes, mean squares and smoothed reductions are recursions, worked one sample after
+    // another with the three bands side by side; the logarithms, the reduction law and the
+    // exponentials in between run over the whole stretch at once.
+    measureCrests (glue, count);
+    for (int k = 0; k < numBands; ++k)
+        for (int i = 0; i < count; ++i)
+        {
+            // One logarithm for the crest factor: 20 log10 (envelope) - 10 log10 (mean square).
+            const float r = reductionFor (k, glue[i], decibelsPerOctave * vectormath::log2 (crestRatio[k][i]));
+            instant[k][i] = crestRatio[k][i] > 0.0f ? r : 0.0f;
+        }
+    smoothReductions (glue, count);
+    for (int k = 0; k < numBands; ++k)
+        for (int i = 0; i < count; ++i)
+        {
+            // 10^(dB / 20) as a power of two.
+            const float db = decibels[k][i];
+            gains[k][i] = db <= -100.0f ? 0.0 : (double) vectormath::exp2 (db * octavesPerDecibel);
+        }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& band = bandSamples[ch];
+        float* out = ch == 0 ? left : right;
+        for (int i = 0; i < count; ++i)
+        {
+            const double unchanged = band[0][i] + band[1][i] + band[2][i];
+            double glued = 0.0;
+            for (int k = 0; k < numBands; ++k)
+                glued += gains[k][i] * band[k][i];
+            out[i] = (float) (glue[i] <= glueOffThreshold ? unchanged : glued);
+        }
+    }
+}
+
+void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
+{
     const double cMs = meanSquareCoeff;
     for (int i = 0; i < count; ++i)
     {
-        if (glue[i] <= glueOffThreshold)
-        {
-            for (int k = 0; k < numBands; ++k)
-            {
-                reduction[k] = 0.0f;
-                smoothed[k] *= offDecay;
-            }
-            left[i] = (float) (bandSamples[0][0][i] + bandSamples[0][1][i] + bandSamples[0][2][i]);
-            right[i] = (float) (bandSamples[1][0][i] + bandSamples[1][1][i] + bandSamples[1][2][i]);
-            continue;
-        }
-
-        double outL = 0.0, outR = 0.0;
+        const bool off = glue[i] <= glueOffThreshold;
         for (int k = 0; k < numBands; ++k)
         {
+            crestRatio[k][i] = 0.0f; // no reduction: glue off, or too quiet to measure
+            if (off)
+                continue;
             const double bL = bandSamples[0][k][i], bR = bandSamples[1][k][i];
             const float x = (float) std::max (std::abs (bL), std::abs (bR));
             const float coeff = x > envelope[k] ? attack[k] : release[k];
@@ -151,27 +176,25 @@ void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, in
 
             meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
             const double power = meanSquare[k] + 1e-20;
-
-            // One logarithm for the crest factor: 20 log10 (envelope) - 10 log10 (mean square).
-            float r = 0.0f;
             if (power > levelGatePower && envelope[k] > envelopeFloor)
-            {
-                const double peakPower = (double) envelope[k] * envelope[k];
-                r = reductionFor (k, glue[i], decibelsPerOctave * std::log2 ((float) (peakPower / power)));
-            }
-
-            smoothed[k] = smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
-            reduction[k] = r;
-            peakReduction[k] = std::max (peakReduction[k], r);
-
-            // 10^(dB / 20) as a power of two: the same value to float rounding, at a fraction of the cost.
-            const float db = smoothed[k] - r;
-            const double gain = db <= -100.0f ? 0.0f : std::exp2 (db * octavesPerDecibel);
-            outL += gain * bL;
-            outR += gain * bR;
+                crestRatio[k][i] = (float) ((double) envelope[k] * envelope[k] / power);
         }
-        left[i] = (float) outL;
-        right[i] = (float) outR;
+    }
+}
+
+void ThreeBandGlue::smoothReductions (const float* glue, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const bool off = glue[i] <= glueOffThreshold;
+        for (int k = 0; k < numBands; ++k)
+        {
+            const float r = instant[k][i];
+            smoothed[k] = off ? smoothed[k] * offDecay : smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
+            reduction[k] = r; // 0 while off
+            peakReduction[k] = std::max (peakReduction[k], r);
+            decibels[k][i] = off ? 0.0f : smoothed[k] - r; // the output ignores the gain while off
+        }
     }
 }
 } // namespace orvan

@@ -40,12 +40,16 @@ private:
 
     void split (const float* left, const float* right, int numSamples) noexcept;
     void applyGains (float* left, float* right, const float* glue, int numSamples) noexcept;
+    void measureCrests (const float* glue, int numSamples) noexcept;
+    void smoothReductions (const float* glue, int numSamples) noexcept;
 
     CrossoverSection lp150, hp150, midLp3000, highHp3000;
     Biquad lowAllPass[2]; // the low band's 3 kHz phase, so that the bands sum to an all-pass
     float attack[numBands] {}, release[numBands] {};
     float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {}, peakReduction[numBands] {};
     double bandSamples[2][numBands][stretch] {}; // [channel][band][sample]
+    double gains[numBands][stretch] {};
+    float crestRatio[numBands][stretch] {}, instant[numBands][stretch] {}, decibels[numBands][stretch] {};
     double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
     float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;
 };

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Exponentials and logarithms without branches or library calls, so that loops over blocks that
+// use them vectorise. Each is within a few ulp of the library's result over the stated range.
+namespace orvan::vectormath
+{
+/** 2^n for an integer n in -126..127, built from the exponent bits. */
+inline float powerOfTwo (int32_t n) noexcept
+{
+    const auto bits = (uint32_t) (n + 127) << 23;
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+/** exp (x) for 0 <= x <= 80: Cody-Waite reduction by ln 2 and a degree-6 polynomial. */
+inline float expOfNonNegative (float x) noexcept
+{
+    const auto n = (int32_t) (x * 1.44269504088896341f + 0.5f); // nearest, as x >= 0
+    const auto fn = (float) n;
+    const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    return (p * r * r + r + 1.0f) * powerOfTwo (n);
+}
+
+/** 2^x for -100 <= x <= 100: the nearest integer power times a polynomial for the rest. */
+inline float exp2 (float x) noexcept
+{
+    const auto n = (int32_t) (x + 128.5f) - 128; // nearest: the sum is positive, so truncation floors it
+    const float t = (x - (float) n) * 0.69314718055994531f; // |t| <= ln 2 / 2; x - n is exact
+    // exp (t) as a Taylor series, good to 2e-9 over the interval.
+    float p = 1.0f / 5040.0f;
+    p = p * t + 1.0f / 720.0f;
+    p = p * t + 1.0f / 120.0f;
+    p = p * t + 1.0f / 24.0f;
+    p = p * t + 1.0f / 6.0f;
+    p = p * t + 0.5f;
+    return (p * t * t + t + 1.0f) * powerOfTwo (n);
+}
+
+/** log2 (x) for normal, positive x: exponent plus 2 atanh (s) / ln 2 of the mantissa in [0.707, 1.414). */
+inline float log2 (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    // Shift the mantissa range to [sqrt 0.5, sqrt 2) so the series argument stays small.
+    const uint32_t shifted = bits - 0x3f3504f3u;
+    const auto exponent = (int32_t) shifted >> 23;
+    const uint32_t mantissaBits = (shifted & 0x007fffffu) + 0x3f3504f3u;
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    float p = 1.0f / 11.0f;
+    p = p * s2 + 1.0f / 9.0f;
+    p = p * s2 + 1.0f / 7.0f;
+    p = p * s2 + 1.0f / 5.0f;
+    p = p * s2 + 1.0f / 3.0f;
+    const float lnMantissa = 2.0f * s + 2.0f * s * s2 * p;
+    return (float) exponent + lnMantissa * 1.44269504088896341f;
+}
+} // namespace orvan::vectormath
