@@ -2,6 +2,7 @@
 #include "engine/Biquad.h"
 #include "engine/DspMath.h"
 #include "engine/LookAheadLimiter.h"
+#include "engine/StereoBiquad.h"
 #include "engine/ThreeBandGlue.h"
 #include "engine/VectorMath.h"
 #include "state/Parameters.h"
@@ -45,6 +46,34 @@ TEST (Crossover, LinkwitzRileyPairSumsToTheSecondOrderAllPass)
             for (size_t i = 0; i < x.size(); ++i)
                 ASSERT_NEAR (lp.process (0, x[i]) + hp.process (0, x[i]), allPass.process (x[i]), 1e-9) << sr << " " << f;
         }
+}
+
+TEST (StereoBiquad, EachLaneIsExactlyTheScalarSection)
+{
+    // Different sections and states per channel, so a swapped or shared lane shows.
+    Biquad left, right;
+    left.c = peakFilter (900.0, 4.0, 0.7, 48000.0);
+    right.c = butterworthHighPass (120.0, 48000.0);
+    left.s1 = 0.01;
+    right.s2 = -0.02;
+    StereoBiquad both;
+    both.load (left, right);
+    const auto x = test::noise (3000, 0.9f, 21), y = test::noise (3000, 0.9f, 22);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        auto in = StereoBiquad::Pair::expand (0.0);
+        in.set (0, x[i]);
+        in.set (1, y[i]);
+        const auto out = both.process (in);
+        ASSERT_EQ (out.get (0), left.process (x[i])) << i;
+        ASSERT_EQ (out.get (1), right.process (y[i])) << i;
+    }
+    Biquad storedLeft, storedRight;
+    both.store (storedLeft, storedRight);
+    EXPECT_EQ (storedLeft.s1, left.s1);
+    EXPECT_EQ (storedLeft.s2, left.s2);
+    EXPECT_EQ (storedRight.s1, right.s1);
+    EXPECT_EQ (storedRight.s2, right.s2);
 }
 
 TEST (Crossover, BandsSumToTheAllPassOfTheInput)

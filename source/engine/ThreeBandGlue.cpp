@@ -77,48 +77,33 @@ void ThreeBandGlue::process (float* left, float* right, const float* glue, int n
 
 void ThreeBandGlue::split (const float* left, const float* right, int count) noexcept
 {
-    // All eighteen sections run in one loop with their states in locals: each section's recursion
-    // is a long chain of dependent operations, and only many of them side by side keep the
-    // processor busy.
+    // All the sections run in one loop, both channels of each in one register, with their states
+    // in locals: each section's recursion is a long chain of dependent operations, and only many
+    // of them side by side keep the processor busy.
     enum { low1, low2, lowPhase, high1, high2, mid1, mid2, top1, top2, sections };
-    Biquad f[2][sections];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        f[ch][low1] = lp150.stage[ch][0];
-        f[ch][low2] = lp150.stage[ch][1];
-        f[ch][lowPhase] = lowAllPass[ch];
-        f[ch][high1] = hp150.stage[ch][0];
-        f[ch][high2] = hp150.stage[ch][1];
-        f[ch][mid1] = midLp3000.stage[ch][0];
-        f[ch][mid2] = midLp3000.stage[ch][1];
-        f[ch][top1] = highHp3000.stage[ch][0];
-        f[ch][top2] = highHp3000.stage[ch][1];
-    }
+    Biquad* const channels[sections][2] = {
+        { &lp150.stage[0][0], &lp150.stage[1][0] },           { &lp150.stage[0][1], &lp150.stage[1][1] },
+        { &lowAllPass[0], &lowAllPass[1] },                   { &hp150.stage[0][0], &hp150.stage[1][0] },
+        { &hp150.stage[0][1], &hp150.stage[1][1] },           { &midLp3000.stage[0][0], &midLp3000.stage[1][0] },
+        { &midLp3000.stage[0][1], &midLp3000.stage[1][1] },   { &highHp3000.stage[0][0], &highHp3000.stage[1][0] },
+        { &highHp3000.stage[0][1], &highHp3000.stage[1][1] },
+    };
+    StereoBiquad f[sections];
+    for (int n = 0; n < sections; ++n)
+        f[n].load (*channels[n][0], *channels[n][1]);
 
-    const float* input[2] = { left, right };
     for (int i = 0; i < count; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& g = f[ch];
-            const double x = input[ch][i];
-            bandSamples[ch][0][i] = g[lowPhase].process (g[low2].process (g[low1].process (x)));
-            const double h = g[high2].process (g[high1].process (x));
-            bandSamples[ch][1][i] = g[mid2].process (g[mid1].process (h));
-            bandSamples[ch][2][i] = g[top2].process (g[top1].process (h));
-        }
-
-    for (int ch = 0; ch < 2; ++ch)
     {
-        lp150.stage[ch][0] = f[ch][low1];
-        lp150.stage[ch][1] = f[ch][low2];
-        lowAllPass[ch] = f[ch][lowPhase];
-        hp150.stage[ch][0] = f[ch][high1];
-        hp150.stage[ch][1] = f[ch][high2];
-        midLp3000.stage[ch][0] = f[ch][mid1];
-        midLp3000.stage[ch][1] = f[ch][mid2];
-        highHp3000.stage[ch][0] = f[ch][top1];
-        highHp3000.stage[ch][1] = f[ch][top2];
+        alignas (sizeof (StereoBiquad::Pair)) double pair[StereoBiquad::lanes] { left[i], right[i] };
+        const auto x = StereoBiquad::Pair::fromRawArray (pair);
+        f[lowPhase].process (f[low2].process (f[low1].process (x))).copyToRawArray (bandSamples[0][i]);
+        const auto h = f[high2].process (f[high1].process (x));
+        f[mid2].process (f[mid1].process (h)).copyToRawArray (bandSamples[1][i]);
+        f[top2].process (f[top1].process (h)).copyToRawArray (bandSamples[2][i]);
     }
+
+    for (int n = 0; n < sections; ++n)
+        f[n].store (*channels[n][0], *channels[n][1]);
 }
 
 void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
@@ -145,14 +130,13 @@ void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, in
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto& band = bandSamples[ch];
         float* out = ch == 0 ? left : right;
         for (int i = 0; i < count; ++i)
         {
-            const double unchanged = band[0][i] + band[1][i] + band[2][i];
+            const double unchanged = bandSamples[0][i][ch] + bandSamples[1][i][ch] + bandSamples[2][i][ch];
             double glued = 0.0;
             for (int k = 0; k < numBands; ++k)
-                glued += gains[k][i] * band[k][i];
+                glued += gains[k][i] * bandSamples[k][i][ch];
             out[i] = (float) (glue[i] <= glueOffThreshold ? unchanged : glued);
         }
     }
@@ -169,7 +153,7 @@ void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
             crestRatio[k][i] = 0.0f; // no reduction: glue off, or too quiet to measure
             if (off)
                 continue;
-            const double bL = bandSamples[0][k][i], bR = bandSamples[1][k][i];
+            const double bL = bandSamples[k][i][0], bR = bandSamples[k][i][1];
             const float x = (float) std::max (std::abs (bL), std::abs (bR));
             const float coeff = x > envelope[k] ? attack[k] : release[k];
             envelope[k] = x + (envelope[k] - x) * coeff;

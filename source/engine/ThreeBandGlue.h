@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Biquad.h"
+#include "engine/StereoBiquad.h"
 
 namespace orvan
 {
@@ -47,7 +47,8 @@ private:
     Biquad lowAllPass[2]; // the low band's 3 kHz phase, so that the bands sum to an all-pass
     float attack[numBands] {}, release[numBands] {};
     float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {}, peakReduction[numBands] {};
-    double bandSamples[2][numBands][stretch] {}; // [channel][band][sample]
+    // [band][sample][channel], the channels side by side as the stereo filters leave them
+    alignas (sizeof (StereoBiquad::Pair)) double bandSamples[numBands][stretch][StereoBiquad::lanes] {};
     double gains[numBands][stretch] {};
     float crestRatio[numBands][stretch] {}, instant[numBands][stretch] {}, decibels[numBands][stretch] {};
     double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
