@@ -1,5 +1,7 @@
 #include "engine/ToneStage.h"
 
+#include "engine/StereoBiquad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,20 +110,22 @@ void ToneStage::process (float* left, float* right, int numSamples) noexcept
 
 void ToneStage::filter (const float* left, const float* right, int count) noexcept
 {
-    // Both channels' sections in one loop with their states in locals, so that their recursions
-    // run side by side instead of one after another.
-    Biquad f[2][chainLength];
-    std::copy (&chain[0][0], &chain[0][0] + 2 * chainLength, &f[0][0]);
-    const float* input[2] = { left, right };
+    // Every section in one loop, both channels of each in one register, states in locals, so
+    // that the recursions run side by side instead of one after another.
+    StereoBiquad f[chainLength];
+    for (int n = 0; n < chainLength; ++n)
+        f[n].load (chain[0][n], chain[1][n]);
     for (int i = 0; i < count; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            double x = input[ch][i];
-            for (auto& b : f[ch])
-                x = b.process (x);
-            filtered[ch][i] = x;
-        }
-    std::copy (&f[0][0], &f[0][0] + 2 * chainLength, &chain[0][0]);
+    {
+        alignas (sizeof (StereoBiquad::Pair)) double pair[StereoBiquad::lanes] { left[i], right[i] };
+        auto x = StereoBiquad::Pair::fromRawArray (pair);
+        for (auto& section : f)
+            x = section.process (x);
+        filtered[0][i] = x.get (0);
+        filtered[1][i] = x.get (1);
+    }
+    for (int n = 0; n < chainLength; ++n)
+        f[n].store (chain[0][n], chain[1][n]);
 }
 
 void ToneStage::excite (int count) noexcept
