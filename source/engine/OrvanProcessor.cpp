@@ -106,6 +106,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
         b->setSize (2, preparedBlockSize);
     glueValues.setSize (1, preparedBlockSize);
+    finalGains.setSize (1, preparedBlockSize);
     dryDelay.prepare();
     drivenDelay.prepare();
 
@@ -388,19 +389,26 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
             yL = bypassL;
             yR = bypassR;
         }
-        safetyLimiter.process (yL, yR, ceiling, ! s.delta && ! s.bypass);
-        if (! s.bypass)
-        {
-            yL *= finalGain;
-            yR *= finalGain;
-        }
-
-        outLeft[j] = yL;
-        if (outRight != nullptr)
-            outRight[j] = yR;
         outputCopy.setSample (0, j, yL);
         outputCopy.setSample (1, j, yR);
-        taps.outputPeak = std::max ({ taps.outputPeak, std::abs (yL), std::abs (yR) });
+        finalGains.setSample (0, j, finalGain);
+    }
+
+    float* left = outputCopy.getWritePointer (0);
+    float* right = outputCopy.getWritePointer (1);
+    safetyLimiter.process (left, right, numSamples, ceiling, ! s.delta && ! s.bypass);
+    const float* gains = finalGains.getReadPointer (0);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (! s.bypass)
+        {
+            left[j] *= gains[j];
+            right[j] *= gains[j];
+        }
+        outLeft[j] = left[j];
+        if (outRight != nullptr)
+            outRight[j] = right[j];
+        taps.outputPeak = std::max ({ taps.outputPeak, std::abs (left[j]), std::abs (right[j]) });
     }
 }
 

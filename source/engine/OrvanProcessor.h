@@ -128,7 +128,7 @@ private:
     int oversamplingIndexInUse = -1;
 
     juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
-    juce::AudioBuffer<float> glueValues; // the glue amount, smoothed per sample
+    juce::AudioBuffer<float> glueValues, finalGains; // per sample: the smoothed glue amount; output times match gain
     orvan::ReferenceDelay dryDelay, drivenDelay;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

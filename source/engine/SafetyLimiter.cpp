@@ -134,7 +134,13 @@ float SafetyLimiter::windowMinimum (float required) noexcept
     return queue[(size_t) queueHead].gain;
 }
 
-void SafetyLimiter::process (float& left, float& right, float ceiling, bool applyGain) noexcept
+void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        processPair (left[i], right[i], ceiling, applyGain);
+}
+
+inline void SafetyLimiter::processPair (float& left, float& right, float ceiling, bool applyGain) noexcept
 {
     const auto slot = (size_t) (written & ringMask);
     ring[0][slot] = ring[0][slot + ringSize] = left;

@@ -18,9 +18,13 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
-    /** Writes one pair, returns (in place) the pair written 75 samples earlier. The gain is applied
-        only when applyGain is set; the analysis runs either way so it stays current. */
-    void process (float& left, float& right, float ceiling, bool applyGain) noexcept;
+    /** Writes each pair of a block, returning in its place the pair written 75 samples earlier. The
+        gain is applied only when applyGain is set; the analysis runs either way so it stays current. */
+    void process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept;
+    void process (float& left, float& right, float ceiling, bool applyGain) noexcept
+    {
+        process (&left, &right, 1, ceiling, applyGain);
+    }
 
     /** The interpolation table: phase k (1..7 stored at k-1) between two samples, 24 taps. */
     static Table makeInterpolationTable();
@@ -37,6 +41,7 @@ private:
         float gain;
     };
 
+    void processPair (float& left, float& right, float ceiling, bool applyGain) noexcept;
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
     float windowMinimum (float required) noexcept;
     /** Index of the first of the 24 samples around position h in the mirrored ring. */
