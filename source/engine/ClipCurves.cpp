@@ -105,7 +105,7 @@ namespace
     // The gains of a stretch of pairs are worked out first and applied after, so that each loop
     // is straight-line code the compiler vectorises.
     template <int shape, bool perChannel, bool linked>
-    void clipRun (float* left, float* right, int numSamples, ClipContext& context) noexcept
+    ORVAN_VECTORISED void clipRun (float* left, float* right, int numSamples, ClipContext& context) noexcept
     {
         const ClipContext ctx = context; // a local copy cannot alias the samples
         constexpr int stretch = 64;

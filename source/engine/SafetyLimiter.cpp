@@ -1,6 +1,7 @@
 #include "engine/SafetyLimiter.h"
 
 #include "engine/DspMath.h"
+#include "engine/VectorMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -134,7 +135,7 @@ float SafetyLimiter::windowMinimum (float required) noexcept
     return queue[(size_t) queueHead].gain;
 }
 
-void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
+ORVAN_VECTORISED void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         processPair (left[i], right[i], ceiling, applyGain);

@@ -106,7 +106,7 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
         f[n].store (*channels[n][0], *channels[n][1]);
 }
 
-void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
+ORVAN_VECTORISED void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
 {
     // The envelopes, mean squares and smoothed reductions are recursions, worked one sample after
     // another with the three bands side by side; the logarithms, the reduction law and the

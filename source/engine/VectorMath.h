@@ -3,6 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Functions whose loops vectorise also get an AVX2 version, picked when the program loads on a
+// processor that has it (wider vectors, same arithmetic per lane: no FMA, so identical results).
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && defined(__linux__)
+    #define ORVAN_VECTORISED __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define ORVAN_VECTORISED
+#endif
+
 // Exponentials and logarithms without branches or library calls, so that loops over blocks that
 // use them vectorise. Each is within a few ulp of the library's result over the stated range.
 namespace orvan::vectormath
