@@ -76,6 +76,22 @@ TEST (StereoBiquad, EachLaneIsExactlyTheScalarSection)
     EXPECT_EQ (storedRight.s2, right.s2);
 }
 
+TEST (AllPassNetwork, BlocksMatchTheSampleBySampleForm)
+{
+    AllPassNetwork whole, single;
+    whole.prepare (48000.0);
+    single.prepare (48000.0);
+    const auto x = test::noise (1000, 0.8f, 23), y = test::noise (1000, 0.8f, 24);
+    std::vector<float> outL (x.size()), outR (x.size());
+    whole.process (x.data(), y.data(), outL.data(), outR.data(), 600);
+    whole.process (x.data() + 600, y.data() + 600, outL.data() + 600, outR.data() + 600, 400);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (outL[i], (float) single.process (0, x[i])) << i;
+        ASSERT_EQ (outR[i], (float) single.process (1, y[i])) << i;
+    }
+}
+
 TEST (Crossover, BandsSumToTheAllPassOfTheInput)
 {
     const double sr = 48000.0;

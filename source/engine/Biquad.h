@@ -72,6 +72,9 @@ struct AllPassNetwork
     void prepare (double sampleRate);
 
     double process (int channel, double x) noexcept { return at3000[channel].process (at150[channel].process (x)); }
+
+    /** A block of both channels, each result rounded to float as the per-sample form's callers do. */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 };
 
 constexpr double lowSplitHz = 150.0;

@@ -103,7 +103,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         oversamplers[(size_t) stages] = makeClipperOversampler (stages, preparedBlockSize);
     meters.prepare (sampleRate, preparedBlockSize);
 
-    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
+    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &phasedDry, &outputCopy })
         b->setSize (2, preparedBlockSize);
     glueValues.setSize (1, preparedBlockSize);
     finalGains.setSize (1, preparedBlockSize);
@@ -318,9 +318,34 @@ void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
     os.processSamplesDown (block);
 }
 
+void OrvanProcessor::runReferenceStages (int numSamples, bool master) noexcept
+{
+    // The dry and driven references are delayed to line up with the processed signal; in the
+    // master engine they also take the phase of the glue's band split.
+    float* dryL = dryCopy.getWritePointer (0);
+    float* dryR = dryCopy.getWritePointer (1);
+    float* drivenL = drivenCopy.getWritePointer (0);
+    float* drivenR = drivenCopy.getWritePointer (1);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        dryDelay.process (dryL[j], dryR[j]);
+        drivenDelay.process (drivenL[j], drivenR[j]);
+    }
+    if (master)
+    {
+        dryPhase.process (dryL, dryR, phasedDry.getWritePointer (0), phasedDry.getWritePointer (1), numSamples);
+        drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
+    }
+}
+
 void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                                     const ClipContext& clip, float ceiling) noexcept
 {
+    runReferenceStages (numSamples, s.master);
+    const float* const dry[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    const float* const mixDry[2] = { s.master ? phasedDry.getReadPointer (0) : dry[0], s.master ? phasedDry.getReadPointer (1) : dry[1] };
+    const float* const driven[2] = { drivenCopy.getReadPointer (0), drivenCopy.getReadPointer (1) };
+
     const bool clippingActive = clip.clippingActive();
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -340,18 +365,8 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
             yR = dcBlocker.process (1, yR);
         }
 
-        float rL = dryCopy.getSample (0, j), rR = dryCopy.getSample (1, j);
-        float dL = drivenCopy.getSample (0, j), dR = drivenCopy.getSample (1, j);
-        dryDelay.process (rL, rR);
-        drivenDelay.process (dL, dR);
-        const float bypassL = rL, bypassR = rR;
-        if (s.master)
-        {
-            rL = (float) dryPhase.process (0, rL);
-            rR = (float) dryPhase.process (1, rR);
-            dL = (float) drivenPhase.process (0, dL);
-            dR = (float) drivenPhase.process (1, dR);
-        }
+        const float rL = mixDry[0][j], rR = mixDry[1][j];
+        const float dL = driven[0][j], dR = driven[1][j];
 
         taps.processedPeak = std::max ({ taps.processedPeak, std::abs (yL), std::abs (yR) });
         taps.drivenReferencePeak = std::max ({ taps.drivenReferencePeak, std::abs (dL), std::abs (dR) });
@@ -386,8 +401,8 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
 
         if (s.bypass)
         {
-            yL = bypassL;
-            yR = bypassR;
+            yL = dry[0][j];
+            yR = dry[1][j];
         }
         outputCopy.setSample (0, j, yL);
         outputCopy.setSample (1, j, yR);

@@ -95,6 +95,7 @@ private:
     void runGlue (int numSamples) noexcept;
     void runLookAhead (int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
+    void runReferenceStages (int numSamples, bool master) noexcept;
     void runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                         const orvan::ClipContext& clip, float ceiling) noexcept;
     void setLatencyNow (int samples);
@@ -127,7 +128,7 @@ private:
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
     int oversamplingIndexInUse = -1;
 
-    juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
+    juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, phasedDry, outputCopy;
     juce::AudioBuffer<float> glueValues, finalGains; // per sample: the smoothed glue amount; output times match gain
     orvan::ReferenceDelay dryDelay, drivenDelay;
 

@@ -17,6 +17,12 @@ struct StereoBiquad
 
     Pair b0, b1, b2, a1, a2, s1, s2;
 
+    static Pair pairOf (double left, double right) noexcept
+    {
+        alignas (sizeof (Pair)) double values[lanes] { left, right };
+        return Pair::fromRawArray (values);
+    }
+
     void load (const Biquad& left, const Biquad& right) noexcept
     {
         for (auto* r : { &b0, &b1, &b2, &a1, &a2, &s1, &s2 })

@@ -94,8 +94,7 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
 
     for (int i = 0; i < count; ++i)
     {
-        alignas (sizeof (StereoBiquad::Pair)) double pair[StereoBiquad::lanes] { left[i], right[i] };
-        const auto x = StereoBiquad::Pair::fromRawArray (pair);
+        const auto x = StereoBiquad::pairOf (left[i], right[i]);
         f[lowPhase].process (f[low2].process (f[low1].process (x))).copyToRawArray (bandSamples[0][i]);
         const auto h = f[high2].process (f[high1].process (x));
         f[mid2].process (f[mid1].process (h)).copyToRawArray (bandSamples[1][i]);

@@ -117,8 +117,7 @@ void ToneStage::filter (const float* left, const float* right, int count) noexce
         f[n].load (chain[0][n], chain[1][n]);
     for (int i = 0; i < count; ++i)
     {
-        alignas (sizeof (StereoBiquad::Pair)) double pair[StereoBiquad::lanes] { left[i], right[i] };
-        auto x = StereoBiquad::Pair::fromRawArray (pair);
+        auto x = StereoBiquad::pairOf (left[i], right[i]);
         for (auto& section : f)
             x = section.process (x);
         filtered[0][i] = x.get (0);
