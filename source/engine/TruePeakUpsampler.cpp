@@ -1,6 +1,9 @@
 #include "engine/TruePeakUpsampler.h"
 
 #include "engine/Oversamplers.h"
+#include "engine/VectorMath.h"
+
+#include <algorithm>
 
 namespace orvan
 {
@@ -34,57 +37,59 @@ void TruePeakUpsampler::prepare (int maxBlockSize)
     taps = ((int) h.size() + factor - 1) / factor;
 
     // Output 4n + p = sum over t of x[n - (taps - 1) + t] * h[4 (taps - 1 - t) + p].
-    tapRows.assign ((size_t) taps, Vec (0.0f));
-    for (int t = 0; t < taps; ++t)
-        for (int p = 0; p < factor; ++p)
+    for (int p = 0; p < factor; ++p)
+    {
+        auto& coefficients = phaseTaps[(size_t) p];
+        coefficients.assign ((size_t) taps, 0.0f);
+        for (int t = 0; t < taps; ++t)
         {
             const auto index = (size_t) (factor * (taps - 1 - t) + p);
-            tapRows[(size_t) t].set ((size_t) p, index < h.size() ? h[index] : 0.0f);
+            coefficients[(size_t) t] = index < h.size() ? h[index] : 0.0f;
         }
+    }
 
     for (auto& channel : history)
         channel.assign ((size_t) (taps - 1 + maxBlockSize), 0.0f);
 }
 
-float TruePeakUpsampler::channelPeak (std::vector<float>& buffer, const float* input, int numSamples) noexcept
+ORVAN_VECTORISED float TruePeakUpsampler::channelPeak (std::vector<float>& buffer, const float* input, int numSamples) noexcept
 {
     const int past = taps - 1;
     std::copy (input, input + numSamples, buffer.begin() + past);
 
-    // Four output samples at a time: four independent sums keep the pipeline full and share each
-    // tap row; every lane still adds its products in tap order, as the one-at-a-time loop does.
-    constexpr int together = 4;
-    auto peak = Vec (0.0f);
-    int n = 0;
-    for (; n + together <= numSamples; n += together)
+    // One phase at a time over runs of consecutive outputs: each tap is then one coefficient times
+    // a run of consecutive samples, which vectorises without shuffles, and a run of 32 gives
+    // several independent vector sums to keep the pipeline full. Every output still adds its
+    // products in tap order, as a one-at-a-time loop does.
+    constexpr int run = 32;
+    float lanePeaks[run] {};
+    for (int p = 0; p < factor; ++p)
     {
-        const float* window = buffer.data() + n;
-        Vec sums[together] {};
-        for (int t = 0; t < taps; ++t)
+        const float* coefficients = phaseTaps[(size_t) p].data();
+        int n = 0;
+        for (; n + run <= numSamples; n += run)
         {
-            const auto row = tapRows[(size_t) t];
-            for (int j = 0; j < together; ++j)
-                sums[j] += row * Vec::expand (window[t + j]);
+            const float* window = buffer.data() + n;
+            float sums[run] {};
+            for (int t = 0; t < taps; ++t)
+                for (int j = 0; j < run; ++j)
+                    sums[j] += coefficients[t] * window[t + j];
+            for (int j = 0; j < run; ++j)
+                lanePeaks[j] = std::max (lanePeaks[j], std::abs (sums[j]));
         }
-        for (const auto& sum : sums)
-            peak = Vec::max (peak, Vec::abs (sum));
-    }
-    for (; n < numSamples; ++n)
-    {
-        const float* window = buffer.data() + n;
-        auto sum = Vec (0.0f);
-        for (int t = 0; t < taps; ++t)
-            sum += tapRows[(size_t) t] * Vec::expand (window[t]);
-        peak = Vec::max (peak, Vec::abs (sum));
+        for (; n < numSamples; ++n)
+        {
+            float sum = 0.0f;
+            for (int t = 0; t < taps; ++t)
+                sum += coefficients[t] * buffer[(size_t) (n + t)];
+            lanePeaks[0] = std::max (lanePeaks[0], std::abs (sum));
+        }
     }
 
     // Keep the last taps - 1 samples as the next block's history.
     std::copy (buffer.begin() + numSamples, buffer.begin() + numSamples + past, buffer.begin());
 
-    float result = 0.0f;
-    for (size_t lane = 0; lane < (size_t) factor; ++lane)
-        result = std::max (result, peak.get (lane));
-    return result;
+    return *std::max_element (lanePeaks, lanePeaks + run);
 }
 
 float TruePeakUpsampler::blockPeak (const float* left, const float* right, int numSamples) noexcept

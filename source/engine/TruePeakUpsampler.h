@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
+#include <array>
 #include <vector>
 
 namespace orvan
@@ -21,14 +20,10 @@ public:
     float blockPeak (const float* left, const float* right, int numSamples) noexcept;
 
 private:
-    using Vec = juce::dsp::SIMDRegister<float>;
-    static constexpr int lanes = (int) Vec::SIMDNumElements; // the phases, padded to one register
-    static_assert (lanes >= factor);
-
     float channelPeak (std::vector<float>& history, const float* input, int numSamples) noexcept;
 
     int taps = 0;
-    std::vector<Vec> tapRows; // one register of phases per tap, oldest tap first
+    std::array<std::vector<float>, factor> phaseTaps; // each phase's taps, oldest first
     std::vector<float> history[2]; // taps - 1 past samples, then the block
 };
 } // namespace orvan
