@@ -45,9 +45,18 @@ namespace
         else
         {
             const float u = (x - c.start) / c.range;
-            const float shaped = shape == shapeRound ? u / std::sqrt (1.0f + u * u) : tanhOfNonNegative (u);
-            const float bent = c.start + c.range * shaped;
-            return x <= c.start ? x : bent;
+            if constexpr (shape == shapeRound)
+            {
+                const float bent = c.start + c.range * (u / std::sqrt (1.0f + u * u));
+                return x <= c.start ? x : bent;
+            }
+            else
+            {
+                // Up to start the tanh term is exactly 0, so the minimum is x; above it tanh (u) < u
+                // keeps the curve under x. The minimum vectorises where a select on x <= start
+                // does not (in the AVX2 build).
+                return std::min (x, c.start + c.range * tanhOfNonNegative (u));
+            }
         }
     }
 
