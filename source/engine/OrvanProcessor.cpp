@@ -347,8 +347,6 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
     const float* const driven[2] = { drivenCopy.getReadPointer (0), drivenCopy.getReadPointer (1) };
 
     const bool clippingActive = clip.clippingActive();
-    float* outLeft = buffer.getWritePointer (0);
-    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -408,10 +406,18 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
         outputCopy.setSample (1, j, yR);
         finalGains.setSample (0, j, finalGain);
     }
+    runSafetyAndOutput (buffer, numSamples, s, ceiling);
+}
 
+void OrvanProcessor::runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+                                         float ceiling) noexcept
+{
     float* left = outputCopy.getWritePointer (0);
     float* right = outputCopy.getWritePointer (1);
     safetyLimiter.process (left, right, numSamples, ceiling, ! s.delta && ! s.bypass);
+
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     const float* gains = finalGains.getReadPointer (0);
     for (int j = 0; j < numSamples; ++j)
     {

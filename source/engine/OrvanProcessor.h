@@ -98,6 +98,7 @@ private:
     void runReferenceStages (int numSamples, bool master) noexcept;
     void runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
                         const orvan::ClipContext& clip, float ceiling) noexcept;
+    void runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
     void setLatencyNow (int samples);
     void timerCallback() override;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
