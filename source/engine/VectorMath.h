@@ -5,8 +5,10 @@
 
 // Functions whose loops vectorise also get an AVX2 version, picked when the program loads on a
 // processor that has it (wider vectors, same arithmetic per lane: no FMA, so identical results).
-// GCC only: Clang does not clone function templates (the sanitizer builds use Clang).
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// GCC only (Clang does not clone function templates), and not in sanitizer builds: the clones'
+// resolvers run while the program is being loaded, before a sanitizer's runtime is ready.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
     #define ORVAN_VECTORISED __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define ORVAN_VECTORISED
