@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvan
 {
@@ -82,28 +83,27 @@ void SafetyLimiter::prepare (double sampleRate) noexcept
     releaseCoeff = onePoleCoefficient (releaseSeconds, sampleRate);
 }
 
-float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
+ORVAN_VECTORISED float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
 {
-    float p = std::max (std::abs (ringAt (0, h)), std::abs (ringAt (1, h)));
-    using Vec = juce::dsp::SIMDRegister<float>;
-    static_assert (paddedPhases % Vec::SIMDNumElements == 0);
-    constexpr size_t vectors = paddedPhases / Vec::SIMDNumElements;
-
+    // The eight padded phases of a tap in one vector (two SSE registers, or one AVX2 register),
+    // both channels in one pass over the taps so their sums run side by side. Each lane adds its
+    // phase's products in tap order, exactly as a scalar loop would.
+    typedef float Phases __attribute__ ((vector_size (paddedPhases * sizeof (float))));
     const auto start = windowStart (h);
-    for (const auto& channel : ring)
+    const float* windows[2] = { ring[0].data() + start, ring[1].data() + start };
+    Phases sums[2] {};
+    for (size_t t = 0; t < (size_t) taps; ++t)
     {
-        // Each lane sums its phase's products in tap order, exactly as a scalar loop would.
-        const float* window = channel.data() + start;
-        Vec sums[vectors] {};
-        for (size_t t = 0; t < (size_t) taps; ++t)
-        {
-            const auto x = Vec::expand (window[t]);
-            for (size_t v = 0; v < vectors; ++v)
-                sums[v] += Vec::fromRawArray (tapMajorTable[t].data() + v * Vec::SIMDNumElements) * x;
-        }
-        for (int k = 0; k < phases; ++k)
-            p = std::max (p, std::abs (sums[(size_t) k / Vec::SIMDNumElements].get ((size_t) k % Vec::SIMDNumElements)));
+        Phases row;
+        std::memcpy (&row, tapMajorTable[t].data(), sizeof (row));
+        sums[0] += row * windows[0][t];
+        sums[1] += row * windows[1][t];
     }
+
+    float p = std::max (std::abs (ringAt (0, h)), std::abs (ringAt (1, h)));
+    for (const auto& channel : sums)
+        for (int k = 0; k < phases; ++k)
+            p = std::max (p, std::abs (channel[k]));
     return p;
 }
 
