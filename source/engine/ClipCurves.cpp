@@ -52,9 +52,9 @@ namespace
             }
             else
             {
-                // Up to start the tanh term is exactly 0, so the minimum is x; above it tanh (u) < u
-                // keeps the curve under x. The minimum vectorises where a select on x <= start
-                // does not (in the AVX2 build).
+                // Up to start the tanh term is exactly 0, so the minimum is x. Above it the curve
+                // lies under x (tanh u < u), and the minimum holds that through rounding too. It
+                // vectorises where a select on x <= start does not (in the AVX2 build).
                 return std::min (x, c.start + c.range * tanhOfNonNegative (u));
             }
         }
