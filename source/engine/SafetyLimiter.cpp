@@ -3,8 +3,6 @@
 #include "engine/DspMath.h"
 #include "engine/VectorMath.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
