@@ -2,6 +2,7 @@
 #include "engine/Biquad.h"
 #include "engine/DspMath.h"
 #include "engine/LookAheadLimiter.h"
+#include "engine/SlidingWindow.h"
 #include "engine/StereoBiquad.h"
 #include "engine/ThreeBandGlue.h"
 #include "engine/VectorMath.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -107,6 +109,33 @@ TEST (Crossover, BandsSumToTheAllPassOfTheInput)
         glue.process (l, r, 0.0f);
         ASSERT_NEAR (l, allPass.process (0, x[i]), 1e-6) << i;
         ASSERT_NEAR (r, allPass.process (1, -x[i]), 1e-6) << i;
+    }
+}
+
+TEST (SlidingWindow, HeldMinimumAndMovingAverageMatchABruteForceWindow)
+{
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (int length : { 1, 5, 64, 309 })
+    {
+        HeldMinimum minimum;
+        MovingAverage average;
+        minimum.prepare (length);
+        average.prepare (length, 1.0f);
+        std::vector<float> pushed ((size_t) length - 1, 1.0f); // the average's window starts full of 1
+        std::vector<float> seen;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float v = i % 50 < 10 ? 1.0f : u (rng); // runs of equal values too
+            pushed.push_back (v);
+            seen.push_back (v);
+            const auto windowStart = seen.size() > (size_t) length ? seen.end() - length : seen.begin();
+            ASSERT_EQ (minimum.push (v), *std::min_element (windowStart, seen.end())) << length << " " << i;
+            double sum = 0.0;
+            for (auto it = pushed.end() - length; it != pushed.end(); ++it)
+                sum += *it;
+            ASSERT_NEAR (average.push (v), sum / length, 1e-6) << length << " " << i;
+        }
     }
 }
 

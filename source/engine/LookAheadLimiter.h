@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "engine/SlidingWindow.h"
+
 #include <vector>
 
 namespace orvan
@@ -25,25 +25,13 @@ public:
 private:
     static constexpr int ringFrames = 2048;
 
-    struct Entry
-    {
-        int64_t index;
-        float gain;
-    };
-
-    float pushRequiredGain (float required) noexcept;
-
     int length = 16, holdSamples = 16;
     std::vector<float> ring; // interleaved L, R
-    int writeFrame = 0; // counter mod ringFrames, kept as an index to spare the divisions
-    std::vector<Entry> queue;
-    int queueHead = 0, queueCount = 0;
-    std::vector<float> averageRing;
-    int averageSlot = 0; // counter mod length
-    double averageSum = 0.0;
+    int writeFrame = 0;
+    HeldMinimum requiredGains;
+    MovingAverage gainAverage;
     float envelope = 1.0f, follower = 1.0f;
     float fastRelease = 0.0f, slowRelease = 0.0f, followerCoeff = 0.0f;
     float lastAppliedGain = 1.0f;
-    int64_t counter = 0;
 };
 } // namespace orvan

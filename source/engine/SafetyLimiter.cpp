@@ -56,7 +56,7 @@ SafetyLimiter::Table SafetyLimiter::makeInterpolationTable()
     return t;
 }
 
-void SafetyLimiter::prepare (double sampleRate) noexcept
+void SafetyLimiter::prepare (double sampleRate)
 {
     const auto table = makeInterpolationTable();
     interpolationBound = 1.0f;
@@ -74,10 +74,9 @@ void SafetyLimiter::prepare (double sampleRate) noexcept
         channel.fill (0.0f);
     magnitudes.fill (0.0f);
     written = 0;
-    queueHead = queueCount = 0;
+    requiredGains.prepare (holdSamples);
     smoothed = 1.0f;
-    average.fill (1.0f);
-    averageSum = holdSamples;
+    gainAverage.prepare (holdSamples, 1.0f);
     releaseCoeff = onePoleCoefficient (releaseSeconds, sampleRate);
 }
 
@@ -119,20 +118,6 @@ float SafetyLimiter::windowPeak (int64_t h) const noexcept
     return *std::max_element (lanePeaks, lanePeaks + lanes);
 }
 
-float SafetyLimiter::windowMinimum (float required) noexcept
-{
-    while (queueCount > 0 && queue[(size_t) ((queueHead + queueCount - 1) % queueSize)].gain >= required)
-        --queueCount;
-    queue[(size_t) ((queueHead + queueCount) % queueSize)] = { written, required };
-    ++queueCount;
-    while (queueCount > 0 && queue[(size_t) queueHead].index <= written - holdSamples)
-    {
-        queueHead = (queueHead + 1) % queueSize;
-        --queueCount;
-    }
-    return queue[(size_t) queueHead].gain;
-}
-
 ORVAN_VECTORISED void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -158,13 +143,10 @@ inline void SafetyLimiter::processPair (float& left, float& right, float ceiling
             required = threshold / p;
     }
 
-    const float mn = windowMinimum (required);
+    const float mn = requiredGains.push (required);
     smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
 
-    const auto averageSlot = (size_t) (written & (holdSamples - 1));
-    averageSum += smoothed - average[averageSlot];
-    average[averageSlot] = smoothed;
-    const float g = (float) (averageSum * 0.015625);
+    const float g = gainAverage.push (smoothed);
 
     const int64_t out = written - lookAhead - 63;
     left = ringAt (0, out);

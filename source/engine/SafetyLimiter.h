@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SlidingWindow.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,7 @@ public:
     static constexpr int delaySamples = 75;
     using Table = std::array<std::array<float, taps>, phases>;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate);
 
     /** Writes each pair of a block, returning in its place the pair written 75 samples earlier. The
         gain is applied only when applyGain is set; the analysis runs either way so it stays current. */
@@ -31,19 +33,12 @@ public:
 
 private:
     static constexpr int ringSize = 128, ringMask = ringSize - 1;
-    static constexpr int holdSamples = 64, queueSize = 66;
+    static constexpr int holdSamples = 64;
     static constexpr int lookAhead = 12; // the analysis position trails the write position
     static constexpr int tapsBefore = 11; // taps of the interpolation window before its position
 
-    struct Entry
-    {
-        int64_t index;
-        float gain;
-    };
-
     void processPair (float& left, float& right, float ceiling, bool applyGain) noexcept;
     float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
-    float windowMinimum (float required) noexcept;
     /** Index of the first of the 24 samples around position h in the mirrored ring. */
     static size_t windowStart (int64_t h) noexcept { return (size_t) ((h - tapsBefore) & ringMask); }
     /** Largest sample magnitude in the window around h. */
@@ -59,10 +54,8 @@ private:
     float interpolationBound = 1.0f;
     std::array<std::array<float, 2 * ringSize>, 2> ring {};
     std::array<float, 2 * ringSize> magnitudes {}; // the larger of the two channels' magnitudes, mirrored too
-    std::array<Entry, queueSize> queue {};
-    int queueHead = 0, queueCount = 0;
-    std::array<float, holdSamples> average {};
-    double averageSum = holdSamples;
+    HeldMinimum requiredGains;
+    MovingAverage gainAverage;
     float smoothed = 1.0f, releaseCoeff = 0.0f;
     int64_t written = 0;
 };

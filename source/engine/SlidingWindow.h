@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvan
+{
+/** The smallest of the last `length` values pushed, in constant time on average: a queue of the
+    values that can still become the minimum, oldest first, each larger than the one before it. */
+class HeldMinimum
+{
+public:
+    void prepare (int length)
+    {
+        holdLength = length;
+        queue.assign ((size_t) length + 2, Entry {});
+        head = count = 0;
+        pushed = 0;
+    }
+
+    /** Adds a value; returns the minimum of the window that ends with it. */
+    float push (float value) noexcept
+    {
+        const int size = (int) queue.size();
+        auto slot = [size] (int i) { return (size_t) (i >= size ? i - size : i); }; // i < 2 * size
+        while (count > 0 && queue[slot (head + count - 1)].value >= value)
+            --count;
+        queue[slot (head + count)] = { pushed, value };
+        ++count;
+        while (queue[(size_t) head].index <= pushed - holdLength) // the newest entry always stays
+        {
+            head = (int) slot (head + 1);
+            --count;
+        }
+        ++pushed;
+        return queue[(size_t) head].value;
+    }
+
+private:
+    struct Entry
+    {
+        int64_t index = 0;
+        float value = 1.0f;
+    };
+
+    std::vector<Entry> queue;
+    int holdLength = 1, head = 0, count = 0;
+    int64_t pushed = 0;
+};
+
+/** Mean of the last `length` values pushed, from a window that starts full of `initial`. The sum
+    runs in double precision so that it does not drift. */
+class MovingAverage
+{
+public:
+    void prepare (int length, float initial)
+    {
+        values.assign ((size_t) length, initial);
+        sum = (double) initial * length;
+        slot = 0;
+    }
+
+    /** Adds a value; returns the mean of the window that ends with it. */
+    float push (float value) noexcept
+    {
+        sum += value - values[(size_t) slot];
+        values[(size_t) slot] = value;
+        if (++slot == (int) values.size())
+            slot = 0;
+        return (float) (sum / (double) values.size());
+    }
+
+private:
+    std::vector<float> values;
+    double sum = 0.0;
+    int slot = 0;
+};
+} // namespace orvan
