@@ -39,14 +39,19 @@ TEST (Crossover, LinkwitzRileyPairSumsToTheSecondOrderAllPass)
     for (double sr : { 44100.0, 48000.0, 96000.0 })
         for (double f : { 150.0, 3000.0 })
         {
-            CrossoverSection lp, hp;
-            lp.design (butterworthLowPass (f, sr));
-            hp.design (butterworthHighPass (f, sr));
-            Biquad allPass;
+            // Each fourth-order Linkwitz-Riley filter is its Butterworth section twice in series.
+            Biquad lp[2], hp[2], allPass;
+            for (auto& b : lp)
+                b.c = butterworthLowPass (f, sr);
+            for (auto& b : hp)
+                b.c = butterworthHighPass (f, sr);
             allPass.c = crossoverAllPass (f, sr);
             const auto x = test::noise (20000, 1.0f, 3);
             for (size_t i = 0; i < x.size(); ++i)
-                ASSERT_NEAR (lp.process (0, x[i]) + hp.process (0, x[i]), allPass.process (x[i]), 1e-9) << sr << " " << f;
+            {
+                const double sum = lp[1].process (lp[0].process (x[i])) + hp[1].process (hp[0].process (x[i]));
+                ASSERT_NEAR (sum, allPass.process (x[i]), 1e-9) << sr << " " << f;
+            }
         }
 }
 

@@ -39,27 +39,6 @@ BiquadCoefficients exciterHighPass (double freqHz, double sampleRate);
 /** Magnitude response in dB of one section at freqHz. */
 double magnitudeDb (const BiquadCoefficients& c, double freqHz, double sampleRate);
 
-/** Two channels of a fourth-order Linkwitz-Riley filter: two identical Butterworth stages per channel. */
-struct CrossoverSection
-{
-    Biquad stage[2][2]; // [channel][stage]
-
-    void design (const BiquadCoefficients& c) noexcept
-    {
-        for (auto& channel : stage)
-            for (auto& b : channel)
-            {
-                b.c = c;
-                b.clear();
-            }
-    }
-
-    double process (int channel, double x) noexcept
-    {
-        return stage[channel][1].process (stage[channel][0].process (x));
-    }
-};
-
 /** The sum of a fourth-order Linkwitz-Riley low-pass and high-pass at freqHz, which is the
     second-order all-pass sharing the Butterworth section's poles. */
 BiquadCoefficients crossoverAllPass (double freqHz, double sampleRate);

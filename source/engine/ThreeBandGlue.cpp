@@ -30,15 +30,19 @@ namespace
 
 void ThreeBandGlue::prepare (double sampleRate)
 {
-    lp150.design (butterworthLowPass (lowSplitHz, sampleRate));
-    hp150.design (butterworthHighPass (lowSplitHz, sampleRate));
-    midLp3000.design (butterworthLowPass (highSplitHz, sampleRate));
-    highHp3000.design (butterworthHighPass (highSplitHz, sampleRate));
-    for (auto& b : lowAllPass)
-    {
-        b.c = crossoverAllPass (highSplitHz, sampleRate);
-        b.clear();
-    }
+    const auto lowPass150 = butterworthLowPass (lowSplitHz, sampleRate);
+    const auto highPass150 = butterworthHighPass (lowSplitHz, sampleRate);
+    const auto lowPass3000 = butterworthLowPass (highSplitHz, sampleRate);
+    const auto highPass3000 = butterworthHighPass (highSplitHz, sampleRate);
+    const BiquadCoefficients designs[numSections] = { lowPass150,  lowPass150,  crossoverAllPass (highSplitHz, sampleRate),
+                                                      highPass150, highPass150, lowPass3000,
+                                                      lowPass3000, highPass3000, highPass3000 };
+    for (int n = 0; n < numSections; ++n)
+        for (auto& channel : sections[n])
+        {
+            channel.c = designs[n];
+            channel.clear();
+        }
 
     for (int k = 0; k < numBands; ++k)
     {
@@ -80,17 +84,9 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
     // All the sections run in one loop, both channels of each in one register, with their states
     // in locals: each section's recursion is a long chain of dependent operations, and only many
     // of them side by side keep the processor busy.
-    enum { low1, low2, lowPhase, high1, high2, mid1, mid2, top1, top2, sections };
-    Biquad* const channels[sections][2] = {
-        { &lp150.stage[0][0], &lp150.stage[1][0] },           { &lp150.stage[0][1], &lp150.stage[1][1] },
-        { &lowAllPass[0], &lowAllPass[1] },                   { &hp150.stage[0][0], &hp150.stage[1][0] },
-        { &hp150.stage[0][1], &hp150.stage[1][1] },           { &midLp3000.stage[0][0], &midLp3000.stage[1][0] },
-        { &midLp3000.stage[0][1], &midLp3000.stage[1][1] },   { &highHp3000.stage[0][0], &highHp3000.stage[1][0] },
-        { &highHp3000.stage[0][1], &highHp3000.stage[1][1] },
-    };
-    StereoBiquad f[sections];
-    for (int n = 0; n < sections; ++n)
-        f[n].load (*channels[n][0], *channels[n][1]);
+    StereoBiquad f[numSections];
+    for (int n = 0; n < numSections; ++n)
+        f[n].load (sections[n][0], sections[n][1]);
 
     for (int i = 0; i < count; ++i)
     {
@@ -101,8 +97,8 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
         f[top2].process (f[top1].process (h)).copyToRawArray (bandSamples[2][i]);
     }
 
-    for (int n = 0; n < sections; ++n)
-        f[n].store (*channels[n][0], *channels[n][1]);
+    for (int n = 0; n < numSections; ++n)
+        f[n].store (sections[n][0], sections[n][1]);
 }
 
 ORVAN_VECTORISED void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept

@@ -43,8 +43,11 @@ private:
     void measureCrests (const float* glue, int numSamples) noexcept;
     void smoothReductions (const float* glue, int numSamples) noexcept;
 
-    CrossoverSection lp150, hp150, midLp3000, highHp3000;
-    Biquad lowAllPass[2]; // the low band's 3 kHz phase, so that the bands sum to an all-pass
+    // The split's sections, each for both channels. The low band (150 Hz low-pass twice) also
+    // passes the 3 kHz all-pass, so that the bands sum to an all-pass of the input; the 150 Hz
+    // high-pass feeds the mid (3 kHz low-pass) and high (3 kHz high-pass) bands.
+    enum Section { low1, low2, lowPhase, high1, high2, mid1, mid2, top1, top2, numSections };
+    Biquad sections[numSections][2]; // [section][channel]
     float attack[numBands] {}, release[numBands] {};
     float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {}, peakReduction[numBands] {};
     // [band][sample][channel], the channels side by side as the stereo filters leave them
