@@ -236,7 +236,9 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     taps.clipPeakBefore = clip.peakBefore;
     taps.clipPeakAfter = clip.peakAfter;
 
-    runOutputStages (buffer, numSamples, settings, clip, ceiling);
+    runReferenceStages (numSamples, settings.master);
+    runOutputStages (numSamples, settings, clip);
+    runSafetyAndOutput (buffer, numSamples, settings, ceiling);
     meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
 }
 
@@ -338,10 +340,8 @@ void OrvanProcessor::runReferenceStages (int numSamples, bool master) noexcept
     }
 }
 
-void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
-                                    const ClipContext& clip, float ceiling) noexcept
+void OrvanProcessor::runOutputStages (int numSamples, const BlockSettings& s, const ClipContext& clip) noexcept
 {
-    runReferenceStages (numSamples, s.master);
     const float* const dry[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
     const float* const mixDry[2] = { s.master ? phasedDry.getReadPointer (0) : dry[0], s.master ? phasedDry.getReadPointer (1) : dry[1] };
     const float* const driven[2] = { drivenCopy.getReadPointer (0), drivenCopy.getReadPointer (1) };
@@ -406,7 +406,6 @@ void OrvanProcessor::runOutputStages (juce::AudioBuffer<float>& buffer, int numS
         outputCopy.setSample (1, j, yR);
         finalGains.setSample (0, j, finalGain);
     }
-    runSafetyAndOutput (buffer, numSamples, s, ceiling);
 }
 
 void OrvanProcessor::runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,

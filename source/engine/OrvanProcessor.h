@@ -96,8 +96,7 @@ private:
     void runLookAhead (int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
     void runReferenceStages (int numSamples, bool master) noexcept;
-    void runOutputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
-                        const orvan::ClipContext& clip, float ceiling) noexcept;
+    void runOutputStages (int numSamples, const BlockSettings& s, const orvan::ClipContext& clip) noexcept;
     void runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
     void setLatencyNow (int samples);
     void timerCallback() override;
