@@ -2,7 +2,6 @@
 // new/delete are replaced here and malloc, calloc and realloc are wrapped at link time.
 #include "TestHelpers.h"
 #include "state/Parameters.h"
-#include "state/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -171,16 +170,4 @@ TEST (Realtime, CounterSeesAllocations)
     counting = false;
     std::free (raw);
     EXPECT_GE (allocations.load(), 2);
-}
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto dataRoot = juce::File::createTempFile ("orvan-realtime-tests");
-    dataRoot.createDirectory();
-    orvan::setDataFolderForTesting (dataRoot);
-    const int result = RUN_ALL_TESTS();
-    dataRoot.deleteRecursively();
-    return result;
 }
