@@ -47,11 +47,11 @@ protected:
         return audio;
     }
 
-    int run (juce::StringArray args)
+    int run (juce::StringArray args, bool onATerminal = false)
     {
         out.str ({});
         err.str ({});
-        return render::run (args, out, err, false);
+        return render::run (args, out, err, onATerminal);
     }
 
     juce::AudioBuffer<float> program (int channels, int samples, double sampleRate)
@@ -203,4 +203,59 @@ TEST_F (Render, ListsAndHelp)
     EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trim()).size(), numParameters);
     EXPECT_EQ (run ({ "--help" }), 0);
     EXPECT_TRUE (juce::String (out.str()).contains ("usage: orvan-render"));
+}
+
+TEST_F (Render, LaterOptionsWin)
+{
+    writeWav (file ("in.wav"), program (2, 9600, 48000.0), 48000.0);
+    const auto in = file ("in.wav").getFullPathName();
+    auto renderWith = [&] (juce::StringArray options) {
+        juce::StringArray args { in, file ("out.wav").getFullPathName(), "--format", "wav32f" };
+        args.addArray (options);
+        EXPECT_EQ (run (args), 0) << err.str();
+        return readAudio (file ("out.wav"));
+    };
+    auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return false;
+        return true;
+    };
+    const auto presetOnly = renderWith ({ "--preset", "Loudness Maximo" });
+    // A preset after a setting replaces it; a setting after the preset changes it.
+    EXPECT_TRUE (same (renderWith ({ "--set", "drive=0", "--preset", "Loudness Maximo" }), presetOnly));
+    EXPECT_FALSE (same (renderWith ({ "--preset", "Loudness Maximo", "--set", "drive=0" }), presetOnly));
+    EXPECT_TRUE (same (renderWith ({ "--set", "drive=2", "--set", "drive=0", "--preset", "Loudness Maximo" }), presetOnly));
+}
+
+TEST_F (Render, ProgressBarOnlyOnATerminalForLongFilesAndNeverWhenQuiet)
+{
+    const double sr = 8000.0; // a long file that renders quickly
+    writeWav (file ("long.wav"), program (1, (int) (6.0 * sr), sr), sr);
+    writeWav (file ("short.wav"), program (1, (int) (2.0 * sr), sr), sr);
+    struct Case
+    {
+        const char* input;
+        bool terminal, quiet, bar;
+    };
+    const Case cases[] = {
+        { "long.wav", true, false, true },
+        { "long.wav", true, true, false },
+        { "long.wav", false, false, false },
+        { "short.wav", true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray args { file (c.input).getFullPathName(), file ("out.wav").getFullPathName() };
+        if (c.quiet)
+            args.add ("--quiet");
+        ASSERT_EQ (run (args, c.terminal), 0) << err.str();
+        const juce::String shown (err.str());
+        EXPECT_EQ (shown.contains ("100%"), c.bar) << c.input << " terminal " << c.terminal << " quiet " << c.quiet;
+        if (! c.bar)
+        {
+            EXPECT_TRUE (shown.isEmpty()) << shown;
+        }
+    }
 }
