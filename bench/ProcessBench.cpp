@@ -1,5 +1,6 @@
 // processBlock speed for typical settings, beside the floor that the oversampler alone costs.
 // Run: ./build/bench/orvan_bench   (Release build; see the README)
+#include "ProgramMaterial.h"
 #include "engine/Oversamplers.h"
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
@@ -10,37 +11,18 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <random>
 
 namespace
 {
 constexpr int blockSize = 512;
 
-/** Ten seconds of program-like material: filtered noise, a bass line and drum-like transients. */
+/** Ten seconds of program-like material at a rate, made once. */
 const juce::AudioBuffer<float>& programMaterial (double sampleRate)
 {
     static std::map<double, juce::AudioBuffer<float>> cache;
     auto& audio = cache[sampleRate];
-    if (audio.getNumSamples() > 0)
-        return audio;
-
-    const int n = (int) (10.0 * sampleRate);
-    audio.setSize (2, n);
-    std::mt19937 rng (42);
-    std::normal_distribution<float> gauss (0.0f, 1.0f);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float lowPassed = 0.0f;
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = i / sampleRate;
-            lowPassed += 0.2f * (gauss (rng) - lowPassed);
-            const double beat = std::fmod (t, 0.5);
-            const double kick = std::exp (-beat * 18.0) * std::sin (2.0 * M_PI * 55.0 * beat * (1.0 + 2.0 * std::exp (-beat * 40.0)));
-            const double bass = 0.25 * std::sin (2.0 * M_PI * 41.2 * t + ch);
-            audio.setSample (ch, i, (float) (0.15 * lowPassed + 0.6 * kick + bass));
-        }
-    }
+    if (audio.getNumSamples() == 0)
+        audio = orvan::makeProgramMaterial (sampleRate, 10.0);
     return audio;
 }
 

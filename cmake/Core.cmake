@@ -47,6 +47,10 @@ target_compile_definitions(orvan_core
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_MODAL_LOOPS_PERMITTED=0
+        # GPL mode (Debian's JUCE is GPL-3 and so is ORVAN): no splash screen, no usage reporting.
+        JUCER_ENABLE_GPL_MODE=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
         ORVAN_VERSION_STRING="${PROJECT_VERSION}"
     INTERFACE
         $<TARGET_PROPERTY:orvan_core,COMPILE_DEFINITIONS>)

@@ -1,4 +1,4 @@
-# The plug-in: Standalone, VST3 and LV2 around orvan_core plus the editor.
+# The plug-in: Standalone, VST3 and LV2 around orvan_core and the editor (orvan_ui).
 
 set(ORVAN_LV2_URI "http://cavre.audio/plugins/orvan")
 
@@ -23,17 +23,13 @@ target_sources(ORVAN PRIVATE
 
 target_compile_definitions(ORVAN PUBLIC
     JucePlugin_LV2URI="${ORVAN_LV2_URI}"
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0)
 
-set(font_files
-    "${ORVAN_FONT_DIR}/Poppins_400Regular.ttf"
-    "${ORVAN_FONT_DIR}/Poppins_500Medium.ttf"
-    "${ORVAN_FONT_DIR}/Poppins_700Bold.ttf")
-juce_add_binary_data(OrvanFonts NAMESPACE OrvanFonts SOURCES ${font_files})
-set_target_properties(OrvanFonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
-
-target_link_libraries(ORVAN PRIVATE orvan_core OrvanFonts)
+target_link_libraries(ORVAN PRIVATE orvan_ui)
+# The shared code is a static library too; createEditor's object must sit in each format's own link.
+foreach(format Standalone VST3 LV2)
+    target_link_libraries(ORVAN_${format} PRIVATE orvan_editor)
+endforeach()
 
 # JUCE 7.0.5 writes the LV2 scale points of choice parameters at normalised positions while the
 # port's range is the index range; rewrite them onto the indices after the TTL is generated.

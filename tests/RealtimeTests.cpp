@@ -68,24 +68,11 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, size_t) noexcept { std::free (p); }
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace orvan;
 using namespace orvan::test;
 
 namespace
 {
-/** Delivers the messages the audio thread posted (latency changes), as the host's loop would. */
-void runMessageLoop()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 long allocationsDuring (OrvanProcessor& p, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

@@ -6,8 +6,20 @@
 #include <cmath>
 #include <random>
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace orvan::test
 {
+void runMessageLoop()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
 std::unique_ptr<OrvanProcessor> makeProcessor (double sampleRate, int blockSize)
 {
     auto p = std::make_unique<OrvanProcessor>();
@@ -79,15 +91,15 @@ std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float
     return x;
 }
 
-ScopedDataFolder::ScopedDataFolder() : previous (dataFolder()), folder (juce::File::createTempFile ("orvan-data"))
+ScopedDataFolder::ScopedDataFolder() : previous (getDataFolderOverride()), folder (juce::File::createTempFile ("orvan-data"))
 {
     folder.createDirectory();
-    setDataFolderForTesting (folder);
+    setDataFolderOverride (folder);
 }
 
 ScopedDataFolder::~ScopedDataFolder()
 {
-    setDataFolderForTesting (previous);
+    setDataFolderOverride (previous);
     folder.deleteRecursively();
 }
 

@@ -28,6 +28,9 @@ std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float
 
 float peakOf (const std::vector<float>& x, int start = 0, int end = -1);
 
+/** Delivers every message waiting on the message queue, as a host's loop would. */
+void runMessageLoop();
+
 /** Points the data folder at a fresh temporary directory while it lives, then restores the old one. */
 class ScopedDataFolder
 {

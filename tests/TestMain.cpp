@@ -11,7 +11,7 @@ int main (int argc, char** argv)
     // Tests never touch the user's documents: the data folder lives in a temporary directory.
     const auto dataRoot = juce::File::createTempFile ("orvan-tests");
     dataRoot.createDirectory();
-    orvan::setDataFolderForTesting (dataRoot);
+    orvan::setDataFolderOverride (dataRoot);
 
     const int result = RUN_ALL_TESTS();
     dataRoot.deleteRecursively();

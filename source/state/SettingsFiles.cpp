@@ -15,9 +15,14 @@ namespace
     }
 } // namespace
 
-void setDataFolderForTesting (const juce::File& folder)
+void setDataFolderOverride (const juce::File& folder)
 {
     folderOverride() = folder;
+}
+
+juce::File getDataFolderOverride()
+{
+    return folderOverride();
 }
 
 juce::File dataFolder()

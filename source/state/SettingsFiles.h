@@ -9,8 +9,11 @@ namespace orvan
 /** The data folder: Documents/QUILLMOOR/ORVAN, created on demand. Tests point it elsewhere. */
 juce::File dataFolder();
 
-/** Redirects the data folder (tests use a temporary directory); an empty File restores the default. */
-void setDataFolderForTesting (const juce::File& folder);
+/** Redirects the data folder (tests and the snapshot tool use a temporary directory); an empty File
+    restores the default. */
+void setDataFolderOverride (const juce::File& folder);
+/** The folder set by setDataFolderOverride, or an empty File. */
+juce::File getDataFolderOverride();
 
 /** Replaces a small text file whole (8-bit, no byte-order mark) through a hidden temporary file beside
     it, so a failed write leaves the old file as it was. */

@@ -17,7 +17,7 @@ inline OrvanProcessor& processor()
         // One fixed folder, reused by every run; fuzzing never writes settings or presets.
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvan-fuzz-data");
         folder.createDirectory();
-        setDataFolderForTesting (folder);
+        setDataFolderOverride (folder);
         return true;
     }();
     juce::ignoreUnused (juceRuntime, folderSet);

@@ -1,0 +1,7 @@
+#include "engine/OrvanProcessor.h"
+#include "ui/OrvanEditor.h"
+
+juce::AudioProcessorEditor* OrvanProcessor::createEditor()
+{
+    return new OrvanEditor (*this);
+}

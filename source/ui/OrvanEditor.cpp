@@ -1,0 +1,115 @@
+#include "ui/OrvanEditor.h"
+
+#include "engine/OrvanProcessor.h"
+#include "state/SettingsFiles.h"
+#include "ui/Layout.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float aspectRatio = 1.6f;
+const juce::Colour emptyWindow { 0xff070605 };
+
+float limitScale (float s)
+{
+    return juce::jlimit (orvan::minWindowScale, orvan::maxWindowScale, s);
+}
+
+/** Nearest integer, halves to even (as the window sizes of the menu expect). */
+int roundHalfEven (float x)
+{
+    return (int) std::nearbyint (x);
+}
+} // namespace
+
+OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+{
+    const float stored = processor.getUiScale() > 0.0f ? processor.getUiScale() : orvan::readWindowScale();
+    scale = limitScale (stored);
+
+    constructing = true;
+    content = std::make_unique<orui::Content> (processor);
+    lookAndFeel.applyColours();
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (*content);
+
+    setResizable (true, true);
+    const auto smallest = windowSizeFor (orvan::minWindowScale), largest = windowSizeFor (orvan::maxWindowScale);
+    setResizeLimits (smallest.getWidth(), smallest.getHeight(), largest.getWidth(), largest.getHeight());
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+    setSize (windowSizeFor (scale).getWidth(), windowSizeFor (scale).getHeight());
+    constructing = false;
+    startTimer (timerPeriodMs);
+}
+
+OrvanEditor::~OrvanEditor()
+{
+    stopTimer();
+    content.reset();
+    setLookAndFeel (nullptr);
+}
+
+juce::Rectangle<int> OrvanEditor::windowSizeFor (float s)
+{
+    return { roundHalfEven ((float) orui::layout::baseWidth * s), roundHalfEven ((float) orui::layout::baseHeight * s) };
+}
+
+void OrvanEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (emptyWindow);
+}
+
+void OrvanEditor::resized()
+{
+    if (content == nullptr)
+        return;
+
+    const float s = (float) getHeight() / (float) orui::layout::baseHeight;
+    content->setBounds (0, 0, orui::layout::baseWidth, orui::layout::baseHeight);
+    content->setTransform (juce::AffineTransform::scale (s));
+
+    if (constructing || std::abs (s - scale) <= userResizeThreshold)
+        return;
+    scale = limitScale (s);
+    processor.setUiScale (scale);
+    saveCountdown = saveDelayTicks;
+}
+
+void OrvanEditor::applyMenuScale (int percent)
+{
+    if (percent < 1)
+        return;
+    scale = limitScale ((float) percent / 100.0f);
+    const auto size = windowSizeFor (scale);
+    setBounds (getX(), getY(), size.getWidth(), size.getHeight());
+    processor.setUiScale (scale);
+    saveCountdown = saveDelayTicks;
+}
+
+void OrvanEditor::timerCallback()
+{
+    if (content != nullptr)
+    {
+        drainWaveform();
+        for (const auto& region : { orui::layout::displaysRepaint, orui::layout::outputRepaint, orui::layout::resetRepaint })
+            content->repaint (region);
+        if (content->countTick() % fullRepaintEveryTicks == 0)
+            content->repaintAll();
+    }
+    countDownSave();
+}
+
+void OrvanEditor::drainWaveform()
+{
+    auto& history = content->getWaveformHistory();
+    processor.drainWaveform ([&history] (const orvan::WaveformColumn& column) { history.push (column); });
+}
+
+void OrvanEditor::countDownSave()
+{
+    if (saveCountdown <= 0)
+        return;
+    if (--saveCountdown == 0)
+        orvan::writeWindowScale (scale); // a failed write keeps the old file; the state has the scale
+}

@@ -1,0 +1,83 @@
+#include "ui/Theme.h"
+
+#include "ui/SharedGfx.h"
+#include "ui/Symbols.h"
+
+#include <array>
+
+namespace orui
+{
+namespace
+{
+    using C = juce::Colour;
+
+    const std::array<Theme, numThemes>& themes()
+    {
+        static const std::array<Theme, numThemes> table { {
+            { "OBSIDIANA", C (0xff16130d), C (0xff070605), C (0xff1b1812), C (0xff110f0b), C (0xff3a3122), C (0xfff3ead7),
+              C (0xff9a8d72), C (0xffe8b84a), C (0xffffd77a), C (0xffff5a3c), C (0xff7fd18b), C (0xff0b0a07), C (0x14e8b84a),
+              C (0xff2a2620), C (0xff0d0c0a), false },
+            { "MARFIL", C (0xfff4efe4), C (0xffd9d1c0), C (0xfffbf8f1), C (0xffefe8da), C (0xffd2c5a8), C (0xff221c12),
+              C (0xff8a7a5c), C (0xffb8862a), C (0xffd9a440), C (0xffd5432a), C (0xff3f9a52), C (0xfffffdf8), C (0x1a785a1e),
+              C (0xff3a342b), C (0xff15130f), true },
+            { "RUB\xc3\x8d", C (0xff1d0c10), C (0xff080305), C (0xff1f1014), C (0xff14090c), C (0xff45222a), C (0xfff7e4e6),
+              C (0xffa87f86), C (0xffff4d6d), C (0xffffb3a7), C (0xffffb02e), C (0xff7fd18b), C (0xff0c0507), C (0x14ff4d6d),
+              C (0xff2c1a1e), C (0xff0e0709), false },
+            { "ZAFIRO", C (0xff0b1424), C (0xff03060c), C (0xff111b2c), C (0xff0a111d), C (0xff243650), C (0xffe3ecfa),
+              C (0xff7f93b3), C (0xff4da3ff), C (0xffb9dcff), C (0xffff5a6a), C (0xff5fe0b0), C (0xff050a12), C (0x144da3ff),
+              C (0xff1c2638), C (0xff080c14), false },
+            { "ESMERALDA", C (0xff0a1a14), C (0xff030806), C (0xff102019), C (0xff0a1510), C (0xff22402f), C (0xffe2f5ea),
+              C (0xff7fa891), C (0xff2fe08a), C (0xffc4ffdf), C (0xffff6a4d), C (0xff2fe08a), C (0xff040b08), C (0x142fe08a),
+              C (0xff1a2a22), C (0xff07100c), false },
+            { "AMATISTA", C (0xff160c22), C (0xff06030b), C (0xff1a1028), C (0xff110a1b), C (0xff3a2756), C (0xffefe6fb),
+              C (0xff9a86b8), C (0xffb56bff), C (0xfff0a8ff), C (0xffff5a8a), C (0xff7fd1c8), C (0xff08050e), C (0x17b56bff),
+              C (0xff261a36), C (0xff0c0812), false },
+        } };
+        return table;
+    }
+
+    float horizontalStart (juce::Rectangle<float> area, float width, juce::Justification justification)
+    {
+        if (justification.testFlags (juce::Justification::horizontallyCentred))
+            return area.getX() + (area.getWidth() - width) * 0.5f;
+        if (justification.testFlags (juce::Justification::right))
+            return area.getRight() - width;
+        return area.getX();
+    }
+} // namespace
+
+const Theme& getTheme (int index)
+{
+    return themes()[(size_t) juce::jlimit (0, numThemes - 1, index)];
+}
+
+juce::Font makeFont (float height, int weight, float kerning)
+{
+    auto* gfx = zel::SharedGfx::getInstance();
+    if (gfx == nullptr)
+        return juce::Font (height).withExtraKerningFactor (kerning);
+    const auto& typeface = weight <= regular ? gfx->regular : (weight == medium ? gfx->medium : gfx->bold);
+    return juce::Font (typeface).withHeight (height).withExtraKerningFactor (kerning);
+}
+
+float drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
+                      float spacing, juce::Justification justification)
+{
+    const TextLine line (text, font, spacing);
+    line.draw (g, horizontalStart (area, line.getWidth(), justification), TextLine::centredBaseline (area, font));
+    return line.getWidth();
+}
+
+void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
+                    juce::Colour colour, juce::Justification justification, float tracking)
+{
+    const auto font = makeFont (height, weight, tracking != 0.0f ? tracking / height : 0.0f);
+    g.setColour (colour);
+    drawSpacedText (g, text, area, font, 0.0f, justification);
+}
+
+float labelTextWidth (const juce::String& text, float height, int weight, float tracking)
+{
+    return TextLine (text, makeFont (height, weight, tracking != 0.0f ? tracking / height : 0.0f)).getWidth();
+}
+} // namespace orui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orui
+{
+/** The editor's colours by role; one record per theme. */
+struct Theme
+{
+    const char* name; ///< UTF-8, shown in the theme menu
+    juce::Colour bgCentre, bgEdge; ///< the window's radial background
+    juce::Colour panelTop, panelBottom; ///< card and button fill gradient
+    juce::Colour border; ///< outlines, inactive ticks
+    juce::Colour text, textDim; ///< main and secondary text
+    juce::Colour accent, accentHi; ///< active values and the bright accent
+    juce::Colour danger; ///< over the ceiling, clipping
+    juce::Colour good; ///< low end of the level meters
+    juce::Colour well; ///< recessed areas: meters, plots, tracks
+    juce::Colour accentGlow; ///< the accent at low opacity: grids and glows
+    juce::Colour knobTop, knobBottom; ///< knob body gradient (dark in every theme)
+    bool isLight; ///< lighter shadows and darker hatching
+
+    juce::String getName() const { return juce::String::fromUTF8 (name); }
+};
+
+/** A UTF-8 literal as a JUCE string (plain char pointers are read as ASCII). */
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+constexpr int numThemes = 6;
+
+/** The theme for an index, clamped to 0..5. */
+const Theme& getTheme (int index);
+
+/** Font weights of the shared typefaces. */
+enum FontWeight
+{
+    regular = 0,
+    medium = 1,
+    bold = 2
+};
+
+/** A Poppins font of the given height (pixels) and weight; kerning is the extra spacing factor
+    (extra pixels per character divided by the height). */
+juce::Font makeFont (float height, int weight, float kerning = 0.0f);
+
+/** Draws one line of text with `spacing` extra pixels between characters, centred vertically;
+    only the horizontal part of the justification counts. Returns the line's total width. */
+float drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      const juce::Font& font, float spacing, juce::Justification justification);
+
+/** The editor's everyday text: one line, never shortened, with `tracking` pixels of letter spacing. */
+void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
+                    int weight, juce::Colour colour, juce::Justification justification, float tracking = 0.0f);
+
+/** Width of the text drawLabelText would draw. */
+float labelTextWidth (const juce::String& text, float height, int weight, float tracking = 0.0f);
+} // namespace orui

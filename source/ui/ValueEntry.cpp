@@ -1,0 +1,83 @@
+#include "ui/ValueEntry.h"
+
+namespace orui
+{
+namespace
+{
+    constexpr float minFieldWidth = 120.0f, fieldHeight = 28.0f, fieldFontHeight = 15.0f;
+} // namespace
+
+ValueEntry::ValueEntry (juce::Component& h, Apply a, Clock c) : host (h), apply (std::move (a)), clock (std::move (c))
+{
+}
+
+ValueEntry::~ValueEntry()
+{
+    // The host is going away: delete the field now. With the pointer cleared first, the focus loss
+    // that the removal may cause finds nothing to commit.
+    if (auto closing = std::move (field))
+        host.removeChildComponent (closing.get());
+}
+
+juce::Rectangle<float> ValueEntry::fieldBounds (juce::Rectangle<float> area)
+{
+    return juce::Rectangle<float> (std::max (area.getWidth(), minFieldWidth), fieldHeight).withCentre (area.getCentre());
+}
+
+void ValueEntry::open (const juce::RangedAudioParameter& parameter, juce::Rectangle<float> area, const Theme& theme)
+{
+    close();
+
+    field = std::make_unique<juce::TextEditor>();
+    auto& f = *field;
+    f.setMultiLine (false);
+    f.setFont (makeFont (fieldFontHeight, bold));
+    f.setJustification (juce::Justification::centred);
+    f.setColour (juce::TextEditor::backgroundColourId, theme.well);
+    f.setColour (juce::TextEditor::textColourId, theme.text);
+    f.setColour (juce::TextEditor::outlineColourId, theme.accent);
+    f.setColour (juce::TextEditor::focusedOutlineColourId, theme.accent);
+    f.setColour (juce::TextEditor::highlightColourId, theme.accent.withAlpha ((juce::uint8) 0x59));
+    f.setBounds (fieldBounds (area).toNearestInt());
+    f.setText (parameter.getCurrentValueAsText(), false);
+    f.selectAll();
+    f.onReturnKey = [this] { commit(); };
+    f.onEscapeKey = [this] { close(); };
+    f.onFocusLost = [this] { focusLost(); };
+
+    parameterId = parameter.getParameterID();
+    openedAt = clock();
+    host.addAndMakeVisible (f);
+    f.grabKeyboardFocus();
+}
+
+void ValueEntry::commit()
+{
+    if (field == nullptr)
+        return;
+    const auto id = parameterId;
+    const auto text = field->getText();
+    close();
+    apply (id, text);
+}
+
+void ValueEntry::close()
+{
+    if (field == nullptr)
+        return;
+
+    // Cleared before the removal, so the focus loss it may cause finds nothing to commit; deleted
+    // later, because this may run inside one of the field's own callbacks.
+    std::shared_ptr<juce::TextEditor> closing (field.release());
+    parameterId.clear();
+    host.removeChildComponent (closing.get());
+    juce::MessageManager::callAsync ([closing] {});
+}
+
+void ValueEntry::focusLost()
+{
+    if (clock() - openedAt <= focusGraceMs)
+        return;
+    commit();
+}
+} // namespace orui
