@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install what is missing, fetch the fonts, configure and build.
-# Usage: scripts/setup.sh [build-dir] [extra cmake args...]
+# Usage: scripts/setup.sh [build-dir] [--target NAME]... [extra cmake args...]
+#   Without --target everything is built. The tree is configured again whenever the CMake
+#   arguments differ from those it was last configured with.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$root/build}"
 shift || true
+
+targets=()
+extra_cmake_args=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --target)
+            [[ $# -ge 2 ]] || { echo "setup.sh: --target needs a name" >&2; exit 2; }
+            targets+=(--target "$2")
+            shift 2
+            ;;
+        *)
+            extra_cmake_args+=("$1")
+            shift
+            ;;
+    esac
+done
 
 apt_packages=(
     build-essential cmake ninja-build ccache pkg-config
@@ -82,8 +100,17 @@ export CCACHE_BASEDIR="$root" # lets clones of the repository share the cache
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+configure_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_FONT_DIR="$build_dir/fonts" "${launcher[@]}"
+    "${extra_cmake_args[@]}")
+stamp="$build_dir/.orvan-configure-args"
+wanted="$(printf '%s\n' "${configure_args[@]}")"
 if [[ ! -f "$build_dir/build.ninja" ]]; then
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DORVAN_FONT_DIR="$build_dir/fonts" "${launcher[@]}" "$@"
+    cmake -S "$root" -B "$build_dir" "${configure_args[@]}"
+    printf '%s' "$wanted" >"$stamp"
+elif [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
+    # A fresh cache, so that options given before and left out now do not linger.
+    echo "CMake arguments changed: configuring $build_dir again"
+    cmake --fresh -S "$root" -B "$build_dir" "${configure_args[@]}"
+    printf '%s' "$wanted" >"$stamp"
 fi
-cmake --build "$build_dir"
+cmake --build "$build_dir" "${targets[@]}"

@@ -62,20 +62,40 @@ void Content::paint (juce::Graphics& g)
     // Every region registers its zones whatever the clip: the timer repaints only parts of the
     // window, and a zone must not vanish because its region was not redrawn.
     zones.clear();
-    paintBackground (g);
+    paintBackdrop (g);
     paintHeader (*this, g);
     paintWaveformCard (*this, g);
     paintCurveCard (*this, g);
     paintMeterRow (*this, g);
     paintTiles (*this, g);
-    paintCentreCard (g);
     paintOutputCard (*this, g);
     paintFooter (*this, g);
     paintPanelOverlay (g);
 }
 
-void Content::paintBackground (juce::Graphics& g) const
+void Content::paintBackdrop (juce::Graphics& g)
 {
+    // Drawn at the window's own pixel size and blitted, so a repaint costs a copy instead of a full
+    // gradient, 400 stripes and eight shadowed cards.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> size (juce::roundToInt (layout::baseWidth * pixelScale),
+                                     juce::roundToInt (layout::baseHeight * pixelScale));
+    const int themeIndex = juce::jlimit (0, numThemes - 1, processor.getThemeIndex());
+    if (backdrop.getBounds() != size || backdropTheme != themeIndex)
+    {
+        backdrop = renderBackdrop (size);
+        backdropTheme = themeIndex;
+    }
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) layout::baseWidth / (float) size.getWidth(),
+                                                                    (float) layout::baseHeight / (float) size.getHeight()));
+}
+
+juce::Image Content::renderBackdrop (juce::Rectangle<int> size) const
+{
+    juce::Image image (juce::Image::RGB, std::max (1, size.getWidth()), std::max (1, size.getHeight()), false);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) image.getWidth() / (float) layout::baseWidth,
+                                                  (float) image.getHeight() / (float) layout::baseHeight));
     const auto& t = theme();
     g.setGradientFill (juce::ColourGradient (t.bgCentre, 640.0f, 480.0f, t.bgEdge, 1540.0f, 480.0f, true));
     g.fillAll();
@@ -85,11 +105,12 @@ void Content::paintBackground (juce::Graphics& g) const
     const auto height = (float) layout::baseHeight;
     for (float k = -height; k < (float) layout::baseWidth; k += hatchStep)
         g.drawLine (k, 0.0f, k + height, height, 1.0f);
-}
 
-void Content::paintCentreCard (juce::Graphics& g) const
-{
-    card (g, layout::centreCard);
+    for (const auto& area : layout::backdropCards)
+        card (g, area);
+    for (const auto& area : layout::backdropWells)
+        inset (g, area);
+    return image;
 }
 
 void Content::paintPanelOverlay (juce::Graphics& g)

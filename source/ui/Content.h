@@ -79,8 +79,8 @@ public:
     void setClock (Clock newClock) { clock = std::move (newClock); }
 
 private:
-    void paintBackground (juce::Graphics& g) const;
-    void paintCentreCard (juce::Graphics& g) const;
+    void paintBackdrop (juce::Graphics& g);
+    juce::Image renderBackdrop (juce::Rectangle<int> size) const;
     void paintPanelOverlay (juce::Graphics& g);
 
     HitZones zones;
@@ -88,6 +88,8 @@ private:
     int openPanel = noPanel;
     OrvanProcessor& processor;
     juce::Image emblem, wordmark;
+    juce::Image backdrop; ///< background, hatching and the fixed cards, at the window's pixel size
+    int backdropTheme = -1;
     int tickCounter = 0;
     Clock clock;
     ValueEntry valueEntry;

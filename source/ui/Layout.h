@@ -18,6 +18,16 @@ inline const juce::Rectangle<float> outputCard { 992.0f, 442.0f, 264.0f, 262.0f 
 inline const juce::Rectangle<float> footerLinkCard { 24.0f, 718.0f, 316.0f, 64.0f };
 inline const juce::Rectangle<float> footerOversamplingCard { 354.0f, 718.0f, 420.0f, 64.0f };
 
+/** The wells of the waveform and the transfer curve. */
+inline const juce::Rectangle<float> waveformPlot { 40.0f, 126.0f, 758.0f, 206.0f };
+inline const juce::Rectangle<float> curvePlot { 846.0f, 126.0f, 250.0f, 206.0f };
+
+/** The cards and wells that only the theme changes, in painting order: drawn once per theme and window
+    size into the backdrop, under everything that moves. */
+inline const juce::Rectangle<float> backdropCards[] = { waveformCard, curveCard,  meterRow,       tilesColumn,
+                                                         centreCard,   outputCard, footerLinkCard, footerOversamplingCard };
+inline const juce::Rectangle<float> backdropWells[] = { waveformPlot, curvePlot };
+
 /** The section panel overlay, over the waveform, the curve and the meter row. */
 inline const juce::Rectangle<float> overlay { 24.0f, 86.0f, 1232.0f, 342.0f };
 inline const juce::Rectangle<float> overlayHelpLine { 600.0f, 96.0f, 560.0f, 20.0f };

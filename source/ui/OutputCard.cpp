@@ -6,7 +6,6 @@ namespace orui
 {
 void paintOutputCard (Content& content, juce::Graphics& g)
 {
-    content.card (g, layout::outputCard);
     content.sectionTitle (g, 1010.0f, 456.0f, "SALIDA");
 }
 } // namespace orui

@@ -1,11 +1,9 @@
 #include "ui/Content.h"
-#include "ui/Layout.h"
 #include "ui/Regions.h"
 
 namespace orui
 {
-void paintTiles (Content& content, juce::Graphics& g)
+void paintTiles (Content&, juce::Graphics&)
 {
-    content.card (g, layout::tilesColumn);
 }
 } // namespace orui

@@ -166,3 +166,17 @@ TEST (ContentFrame, PaintOrderDrawsTheOverlayOverTheDisplays)
     EXPECT_NE (closed.getPixelAt (600, 300), open.getPixelAt (600, 300));
     EXPECT_EQ (closed.getPixelAt (100, 750), open.getPixelAt (100, 750));
 }
+
+TEST (ContentFrame, AThemeChangeShowsAtTheNextPaint)
+{
+    const ScopedDataFolder folder;
+    EditorFixture f;
+    f.editor->applyMenuScale (100);
+    const auto dark = f.editor->createComponentSnapshot (f.editor->getLocalBounds());
+    f.processor->setThemeIndex (1);
+    const auto light = f.editor->createComponentSnapshot (f.editor->getLocalBounds());
+    // The background and the fixed cards follow the theme (they are drawn once per theme and size).
+    for (const auto& point : { juce::Point<int> (5, 5), juce::Point<int> (500, 550), juce::Point<int> (400, 200) })
+        EXPECT_GT (light.getPixelAt (point.x, point.y).getBrightness(), dark.getPixelAt (point.x, point.y).getBrightness() + 0.5f)
+            << point.toString();
+}
