@@ -1,6 +1,7 @@
 // processBlock speed for typical settings, beside the floor that the oversampler alone costs.
 // Run: ./build/bench/orvan_bench   (Release build; see the README)
 #include "ProgramMaterial.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/Oversamplers.h"
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
@@ -55,10 +56,11 @@ void runChain (benchmark::State& state, double sampleRate, const Setup& setup)
                                                      benchmark::Counter::kIsRate);
 }
 
-void runOversamplingFloor (benchmark::State& state, int stages)
+/** The oversampler alone, up and down, at a factor: the floor the chain cannot go below. */
+template <typename UpDown>
+void runOversamplingFloor (benchmark::State& state, UpDown&& upDown)
 {
     const double sampleRate = 48000.0;
-    auto os = orvan::makeClipperOversampler (stages, blockSize);
     const auto& source = programMaterial (sampleRate);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
@@ -66,14 +68,34 @@ void runOversamplingFloor (benchmark::State& state, int stages)
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, source, ch, position, blockSize);
-        juce::dsp::AudioBlock<float> block (buffer);
-        auto up = os->processSamplesUp (block);
-        benchmark::DoNotOptimize (up.getChannelPointer (0));
-        os->processSamplesDown (block);
+        upDown (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
         position = (position + blockSize) % (source.getNumSamples() - blockSize);
     }
     state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                      benchmark::Counter::kIsRate);
+}
+
+void runJuceFloor (benchmark::State& state, int stages)
+{
+    auto os = orvan::makeClipperOversampler (stages, blockSize);
+    runOversamplingFloor (state, [&os] (juce::AudioBuffer<float>& buffer) {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = os->processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        os->processSamplesDown (block);
+    });
+}
+
+void runOwnFloor (benchmark::State& state, int stages)
+{
+    orvan::HalfBandOversampler os;
+    os.prepare (stages, blockSize);
+    runOversamplingFloor (state, [&os] (juce::AudioBuffer<float>& buffer) {
+        os.processUp (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
+        benchmark::DoNotOptimize (os.getUpSampled (0));
+        os.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+    });
 }
 
 void everythingOn (OrvanProcessor& p)
@@ -93,12 +115,13 @@ void everythingOn (OrvanProcessor& p)
     set (p, "match", 1.0f);
 }
 
-// Pairs of (chain, floor) whose cost ratio the run prints at the end.
+// Pairs whose cost ratio the run prints at the end: each chain against the JUCE oversampler's floor
+// (the measure used before ORVAN had its own), and ORVAN's oversampler against JUCE's.
 const std::pair<const char*, const char*> ratios[] = {
-    { "Chain/Clipper8x", "Floor/8x" },
-    { "Chain/Default4x", "Floor/4x" },
-    { "Chain/LoudnessMaximo8x", "Floor/8x" },
-    { "Chain/EverythingOn8x", "Floor/8x" },
+    { "Chain/Clipper8x", "FloorJuce/8x" },   { "Chain/Default4x", "FloorJuce/4x" },
+    { "Chain/LoudnessMaximo8x", "FloorJuce/8x" }, { "Chain/EverythingOn8x", "FloorJuce/8x" },
+    { "Floor/2x", "FloorJuce/2x" },        { "Floor/4x", "FloorJuce/4x" },
+    { "Floor/8x", "FloorJuce/8x" },
 };
 
 /** Console output plus the chain / floor ratios. */
@@ -143,8 +166,11 @@ int main (int argc, char** argv)
     });
     benchmark::RegisterBenchmark ("Chain/EverythingOn8x", [] (benchmark::State& s) { runChain (s, 48000.0, everythingOn); });
     for (int stages = 1; stages <= 3; ++stages)
-        benchmark::RegisterBenchmark (("Floor/" + std::to_string (1 << stages) + "x").c_str(),
-                                      [stages] (benchmark::State& s) { runOversamplingFloor (s, stages); });
+    {
+        const auto factor = std::to_string (1 << stages) + "x";
+        benchmark::RegisterBenchmark (("Floor/" + factor).c_str(), [stages] (benchmark::State& s) { runOwnFloor (s, stages); });
+        benchmark::RegisterBenchmark (("FloorJuce/" + factor).c_str(), [stages] (benchmark::State& s) { runJuceFloor (s, stages); });
+    }
 
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;

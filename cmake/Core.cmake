@@ -9,6 +9,7 @@ add_library(orvan_core STATIC
     source/engine/Biquad.cpp
     source/engine/ClipCurves.cpp
     source/engine/DrumShaper.cpp
+    source/engine/HalfBandOversampler.cpp
     source/engine/LookAheadLimiter.cpp
     source/engine/LoudnessMeter.cpp
     source/engine/Metering.cpp
@@ -16,7 +17,6 @@ add_library(orvan_core STATIC
     source/engine/Oversamplers.cpp
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp
-    source/engine/TruePeakUpsampler.cpp
     source/engine/ToneStage.cpp
     source/engine/WidthStage.cpp
     source/state/Parameters.cpp

@@ -2,7 +2,7 @@
 #include "engine/DspMath.h"
 #include "engine/LoudnessMeter.h"
 #include "engine/Oversamplers.h"
-#include "engine/TruePeakUpsampler.h"
+#include "engine/HalfBandOversampler.h"
 #include "state/Parameters.h"
 
 #include <ebur128.h>
@@ -224,6 +224,6 @@ TEST (Meters, TruePeakUpsamplerMatchesTheMeterOversampler)
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < up.getNumSamples(); ++i)
                 expected = std::max (expected, std::abs (up.getSample ((int) ch, (int) i)));
-        ASSERT_NEAR (fast.blockPeak (audio.getReadPointer (0), audio.getReadPointer (1), n), expected, 2e-6f) << block;
+        ASSERT_EQ (fast.blockPeak (audio.getReadPointer (0), audio.getReadPointer (1), n), expected) << block;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/LoudnessMeter.h"
-#include "engine/TruePeakUpsampler.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

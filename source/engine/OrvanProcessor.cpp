@@ -77,8 +77,9 @@ bool OrvanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 int OrvanProcessor::getOversamplerLatency (int index) const noexcept
 {
-    const auto* os = oversamplers[(size_t) index].get();
-    return os == nullptr ? 0 : juce::roundToInt (os->getLatencyInSamples());
+    if (! prepared || index <= 0)
+        return 0;
+    return juce::roundToInt (oversamplers[(size_t) index].getLatencyInSamples());
 }
 
 int OrvanProcessor::totalLatencyFor (int index) const noexcept
@@ -99,8 +100,13 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     preparedSampleRate = sampleRate;
     preparedBlockSize = std::max (minPreparedBlockSize, maximumExpectedSamplesPerBlock);
 
-    for (int stages = 1; stages <= 3; ++stages)
-        oversamplers[(size_t) stages] = makeClipperOversampler (stages, preparedBlockSize);
+    for (int stages = 1; stages <= HalfBandOversampler::maxStages; ++stages)
+    {
+        oversamplers[(size_t) stages].prepare (stages, preparedBlockSize);
+        juceOversamplers[(size_t) stages] = juceOversamplingForTesting ? makeClipperOversampler (stages, preparedBlockSize)
+                                                                       : nullptr;
+    }
+    prepared = true;
     meters.prepare (sampleRate, preparedBlockSize);
 
     for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &phasedDry, &outputCopy })
@@ -181,8 +187,9 @@ void OrvanProcessor::selectOversampling (int index) noexcept
         return;
 
     oversamplingIndexInUse = index;
-    if (auto* os = oversamplers[(size_t) index].get())
-        os->reset();
+    oversamplers[(size_t) index].reset();
+    if (auto* reference = juceOversamplers[(size_t) index].get())
+        reference->reset();
 
     const int referenceDelay = lookAhead.lookAhead() - 1 + getOversamplerLatency (index);
     dryDelay.setDelay (referenceDelay);
@@ -215,7 +222,7 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    if (numSamples > preparedBlockSize || oversamplers[1] == nullptr || buffer.getNumChannels() < 1)
+    if (numSamples > preparedBlockSize || ! prepared || buffer.getNumChannels() < 1)
         return;
 
     if (meterResetRequested.exchange (false))
@@ -307,17 +314,27 @@ void OrvanProcessor::runLookAhead (int numSamples, const BlockSettings& s) noexc
 
 void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
 {
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
     if (oversamplingIndexInUse == 0)
     {
-        clipBlock (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), numSamples, context);
+        clipBlock (left, right, numSamples, context);
         return;
     }
 
-    auto& os = *oversamplers[(size_t) oversamplingIndexInUse];
-    juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
-    auto up = os.processSamplesUp (block);
-    clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context);
-    os.processSamplesDown (block);
+    if (auto* reference = juceOversamplers[(size_t) oversamplingIndexInUse].get())
+    {
+        juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
+        auto up = reference->processSamplesUp (block);
+        clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context);
+        reference->processSamplesDown (block);
+        return;
+    }
+
+    auto& os = oversamplers[(size_t) oversamplingIndexInUse];
+    os.processUp (left, right, numSamples);
+    clipBlock (os.getUpSampled (0), os.getUpSampled (1), numSamples * os.getFactor(), context);
+    os.processDown (left, right, numSamples);
 }
 
 void OrvanProcessor::runReferenceStages (int numSamples, bool master) noexcept

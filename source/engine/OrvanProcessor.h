@@ -2,6 +2,7 @@
 
 #include "engine/ClipCurves.h"
 #include "engine/DrumShaper.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/Metering.h"
 #include "engine/ReferenceDelay.h"
@@ -85,6 +86,10 @@ public:
     /** Latency in samples of the clipper's oversampler for an index 0..3 (0 when not prepared). */
     int getOversamplerLatency (int index) const noexcept;
 
+    /** Tests only, before prepareToPlay: run the clipper inside JUCE's dsp::Oversampling (the
+        reference that ORVAN's own oversampler equals) instead of ORVAN's. */
+    void setJuceOversamplingForTesting (bool useJuce) noexcept { juceOversamplingForTesting = useJuce; }
+
 private:
     struct BlockSettings;
 
@@ -125,8 +130,11 @@ private:
     double preparedSampleRate = 48000.0;
     int preparedBlockSize = 512;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    bool prepared = false;
+    std::array<orvan::HalfBandOversampler, 4> oversamplers; // index 0 (no oversampling) stays empty
     int oversamplingIndexInUse = -1;
+    bool juceOversamplingForTesting = false;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> juceOversamplers;
 
     juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, phasedDry, outputCopy;
     juce::AudioBuffer<float> glueValues, finalGains; // per sample: the smoothed glue amount; output times match gain

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace orvan
+{
+/** One 2x stage with the half-band equiripple FIR filters that JUCE's dsp::Oversampling designs,
+    computing exactly what JUCE's stage computes, output for output and bit for bit, but as
+    polyphase filters over runs of consecutive outputs: the history moves once per block instead
+    of after every sample, and only the taps that are not zero by design are visited. Each output
+    still adds the same products in the same order. */
+class HalfBandStage
+{
+public:
+    /** Designs the up-sampling filter (normalised transition width, stopband in dB) and sizes its
+        buffers for up to maxInputSamples samples of the lower rate. */
+    void prepareUp (float transition, float stopbandDb, int maxInputSamples);
+    /** The same for the down-sampling filter (a stage used only upward leaves it out). */
+    void prepareDown (float transition, float stopbandDb, int maxInputSamples);
+    void reset() noexcept;
+
+    /** n samples in, 2n out (this stage's own buffer). */
+    void processUp (int channel, const float* input, int numSamples) noexcept;
+    /** 2n samples of this stage's buffer in, n out. */
+    void processDown (int channel, float* output, int numSamples) noexcept;
+
+    float* getBuffer (int channel) noexcept { return buffers[(size_t) channel].data(); }
+    /** Latency in samples at this stage's higher rate, as JUCE reports it (both filters designed). */
+    float getLatencyInSamples() const noexcept { return (float) (2 * up.halfLength + 2 * down.halfLength) * 0.5f; }
+
+private:
+    /** The taps of a half-band filter of N = 2M + 1 taps: the even ones before the centre
+        (h[0], h[2], ..., h[M - 1]; the odd ones are zero) and the centre h[M]. */
+    struct HalfBand
+    {
+        std::vector<float> sideTaps;
+        float centre = 0.0f;
+        int halfLength = 0; // M
+        void design (float transition, float stopbandDb);
+    };
+
+    struct Channel
+    {
+        std::vector<float> upHistory; // M past inputs (doubled), then the block, then padding
+        std::vector<float> downEven; // M past even samples of the higher rate, then the block
+        std::vector<float> downOdd; // (M + 1) / 2 past odd samples, then the block
+    };
+
+    HalfBand up, down;
+    std::array<Channel, 2> channels;
+    std::array<std::vector<float>, 2> buffers; // 2n outputs of processUp; the input of processDown
+};
+
+/** Peak of a block after 4x up-sampling with the true-peak meter's oversampler: JUCE's two
+    half-band equiripple stages at normal quality, computed exactly as JUCE computes them. */
+class TruePeakUpsampler
+{
+public:
+    static constexpr int factor = 4;
+
+    void prepare (int maxBlockSize);
+    void reset() noexcept;
+
+    /** Largest magnitude of the up-sampled block over both channels; the filters run across blocks. */
+    float blockPeak (const float* left, const float* right, int numSamples) noexcept;
+
+private:
+    std::array<HalfBandStage, 2> stages;
+};
+
+/** The clipper's oversampler: 1, 2 or 3 half-band stages (2x, 4x, 8x) at maximum quality with
+    integer latency, equal to the last bit to JUCE's dsp::Oversampling at the same arguments,
+    including the Thiran all-pass that makes its latency a whole number of samples. */
+class HalfBandOversampler
+{
+public:
+    static constexpr int maxStages = 3;
+
+    void prepare (int numStages, int maxBlockSize);
+    void reset() noexcept;
+
+    /** Up-samples n frames of both channels; the result is n × factor frames in getUpSampled. */
+    void processUp (const float* left, const float* right, int numSamples) noexcept;
+    float* getUpSampled (int channel) noexcept;
+
+    /** Down-samples the (processed) up-sampled frames back into n frames. */
+    void processDown (float* left, float* right, int numSamples) noexcept;
+
+    int getFactor() const noexcept { return 1 << numStages; }
+    /** JUCE's figure: the stages' latency plus the fractional delay, in samples of the base rate. */
+    float getLatencyInSamples() const noexcept { return uncompensatedLatency + fractionalDelay; }
+
+private:
+    void applyFractionalDelay (int channel, float* samples, int numSamples) noexcept;
+
+    int numStages = 0;
+    std::array<HalfBandStage, maxStages> stages;
+    float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
+
+    // The fractional delay: JUCE's Thiran delay line (delayInt whole samples, then a first-order
+    // all-pass of coefficient alpha), kept as a short linear history per channel.
+    int delayWhole = 0;
+    float delayFraction = 0.0f, alpha = 0.0f;
+    std::array<std::vector<float>, 2> delayHistory;
+    std::array<float, 2> allPassState {};
+};
+} // namespace orvan
