@@ -26,6 +26,27 @@ std::vector<float> decayingHit (int numSamples)
     return x;
 }
 
+/** Drum hits that decay with 200 ms: a kick (a tone falling from 165 to 55 Hz), a tom (180 Hz) and
+    a snare (a 200 Hz tone under noise). */
+std::vector<float> drumHit (int numSamples, int kind)
+{
+    std::vector<float> x ((size_t) numSamples);
+    const auto rattle = noise (numSamples, 1.0f, 11);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / sr, decay = 0.8 * std::exp (-t / 0.2);
+        double v = 0.0;
+        if (kind == 0)
+            v = std::sin (2 * M_PI * 55 * t * (1 + 2 * std::exp (-t * 40)));
+        else if (kind == 1)
+            v = std::sin (2 * M_PI * 180 * t);
+        else
+            v = 0.5 * std::sin (2 * M_PI * 200 * t) + 0.5 * rattle[(size_t) i];
+        x[(size_t) i] = (float) (decay * v);
+    }
+    return x;
+}
+
 std::vector<float> shaperGains (const std::vector<float>& x, float punch, float body, float attack = 8.0f,
                                 float release = 120.0f)
 {
@@ -137,6 +158,36 @@ TEST (DrumShaper, BodyShapesTheTailNotTheAttack)
     {
         ASSERT_LT (std::abs (20.0f * std::log10 (more[(size_t) i])), 0.5f) << i;
         ASSERT_LT (std::abs (20.0f * std::log10 (less[(size_t) i])), 0.5f) << i;
+    }
+}
+
+TEST (DrumShaper, BodyShapesTheTailsOfALoopAndLeavesEveryAttack)
+{
+    // Hits 300 ms apart, each decaying with 200 ms: every hit starts over the previous one's tail.
+    const int period = (int) (0.3 * sr), hits = 6, n = period * hits;
+    const int attackEnd = (int) (0.002 * sr), tailStart = (int) (0.030 * sr);
+    for (int kind : { 0, 1, 2 })
+    {
+    const auto oneHit = drumHit (n, kind);
+    std::vector<float> x ((size_t) n, 0.0f);
+    for (int h = 0; h < hits; ++h)
+        for (int i = h * period; i < n; ++i)
+            x[(size_t) i] += oneHit[(size_t) (i - h * period)];
+
+    const auto neutral = shaperGains (x, 0.0f, 0.0f);
+    for (float body : { 6.0f, -6.0f })
+    {
+        const auto shaped = shaperGains (x, 0.0f, body);
+        for (int h = 1; h < hits; ++h)
+        {
+            const int start = h * period;
+            const double attackChange = energyDb (x, shaped, start, start + attackEnd) - energyDb (x, neutral, start, start + attackEnd);
+            const double tailChange = energyDb (x, shaped, start + tailStart, start + period)
+                                      - energyDb (x, neutral, start + tailStart, start + period);
+            EXPECT_LT (std::abs (attackChange), 0.5) << "kind " << kind << ", hit " << h << ", body " << body;
+            EXPECT_GE (tailChange * (body > 0 ? 1.0 : -1.0), 3.0) << "kind " << kind << ", hit " << h << ", body " << body;
+        }
+    }
     }
 }
 

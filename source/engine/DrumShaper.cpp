@@ -18,7 +18,14 @@ namespace
     constexpr float sustainLongRatio = 8.0f;
     constexpr float envelopeFloor = 1e-5f;
     constexpr float fullEffectDb = 6.0f;
+    // A new hit: a sample 1.5 dB above a peak envelope that falls towards silence in 150 ms, whatever
+    // `release` is. Between the peaks of a decaying tone that envelope dips by less than the margin
+    // down to about 20 Hz, and it falls faster than a typical drum tail, so it stays on the tail.
+    constexpr float onsetRatio = 1.1885022f;
+    constexpr float onsetReleaseMs = 150.0f;
     constexpr float gainSmoothing = 0.08f;
+    constexpr float onsetRelease = 0.5f; // per sample: the tail gain is gone within a few samples of a hit
+    constexpr float settledGain = 1e-6f;
 
     float msCoefficient (double ms, double sampleRate)
     {
@@ -32,8 +39,8 @@ namespace
 void DrumShaper::prepare (double sr) noexcept
 {
     sampleRate = sr;
-    fast = slow = sustainShort = sustainLong = 0.0f;
-    gain = 1.0f;
+    fast = slow = sustainShort = sustainLong = onsetEnvelope = 0.0f;
+    gain = bodyGain = 1.0f;
 }
 
 void DrumShaper::setParameters (float punchDb, float bodyDb, float attackMs, float releaseMs) noexcept
@@ -44,6 +51,7 @@ void DrumShaper::setParameters (float punchDb, float bodyDb, float attackMs, flo
     releaseCoeff = msCoefficient (release, sampleRate);
     shortReleaseCoeff = msCoefficient (release * sustainShortRatio, sampleRate);
     longReleaseCoeff = msCoefficient (release * sustainLongRatio, sampleRate);
+    onsetReleaseCoeff = msCoefficient (onsetReleaseMs, sampleRate);
     punch = punchDb;
     body = bodyDb;
 }
@@ -61,16 +69,35 @@ float DrumShaper::gainDb (float transientLeadDb, float sustainLeadDb, float punc
 float DrumShaper::process (float inL, float inR) noexcept
 {
     const float x = std::max (std::abs (inL), std::abs (inR));
+    const bool onset = x > onsetEnvelope * onsetRatio;
+    onsetEnvelope = x > onsetEnvelope ? follow (onsetEnvelope, x, fastAttackCoeff, 0.0f) : onsetEnvelope * onsetReleaseCoeff;
     fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
     slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
+    const float transientLead = fast > envelopeFloor && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
+    gain += (dbToGain (gainDb (transientLead, 0.0f, punch, 0.0f)) - gain) * gainSmoothing;
+    return gain * bodyGainFor (x, onset);
+}
+
+float DrumShaper::bodyGainFor (float x, bool onset) noexcept
+{
     sustainShort = follow (sustainShort, x, fastAttackCoeff, shortReleaseCoeff);
     sustainLong = follow (sustainLong, x, fastAttackCoeff, longReleaseCoeff);
 
-    const float transientLead = fast > envelopeFloor && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
-    const float sustainLead = body != 0.0f && sustainShort > envelopeFloor && sustainLong > envelopeFloor
-                                  ? leadDb (sustainShort, sustainLong)
-                                  : 0.0f;
-    gain += (dbToGain (gainDb (transientLead, sustainLead, punch, body)) - gain) * gainSmoothing;
-    return gain;
+    // At a new hit the sustain pair starts again from this hit (the long envelope would otherwise
+    // still hold the previous one), and the previous tail's gain lets go at once: a tail gain that
+    // ran on into the attack would lift or dip every hit of a loop after the first.
+    if (onset)
+    {
+        sustainLong = sustainShort;
+        bodyGain += (1.0f - bodyGain) * onsetRelease;
+        return bodyGain;
+    }
+
+    const float sustainLead = sustainShort > envelopeFloor && sustainLong > envelopeFloor ? leadDb (sustainShort, sustainLong) : 0.0f;
+    const float target = body != 0.0f ? dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)) : 1.0f;
+    bodyGain += (target - bodyGain) * gainSmoothing;
+    if (body == 0.0f && std::abs (bodyGain - 1.0f) < settledGain)
+        bodyGain = 1.0f; // exactly the transient shaper once body is off
+    return bodyGain;
 }
 } // namespace orvan
