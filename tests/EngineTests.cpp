@@ -17,21 +17,28 @@
 
 using namespace orvan;
 
-TEST (Crossover, DesignMatchesTheFormulas)
+TEST (Crossover, ButterworthSectionsHaveTheirResponse)
 {
-    // 1 kHz at 48 kHz, computed by hand from w = 2 pi f / fs, alpha = sin w / sqrt 2.
-    const double w = 2.0 * 3.14159265358979323846 * 1000.0 / 48000.0, cw = std::cos (w);
-    const double alpha = std::sin (w) / std::sqrt (2.0), d = 1.0 + alpha;
-    const auto lp = butterworthLowPass (1000.0, 48000.0);
-    const auto hp = butterworthHighPass (1000.0, 48000.0);
-    EXPECT_DOUBLE_EQ (lp.b0, (1.0 - cw) / 2.0 / d);
-    EXPECT_DOUBLE_EQ (lp.b1, (1.0 - cw) / d);
-    EXPECT_DOUBLE_EQ (lp.b2, lp.b0);
-    EXPECT_DOUBLE_EQ (hp.b0, (1.0 + cw) / 2.0 / d);
-    EXPECT_DOUBLE_EQ (hp.b1, -(1.0 + cw) / d);
-    EXPECT_DOUBLE_EQ (lp.a1, -2.0 * cw / d);
-    EXPECT_DOUBLE_EQ (hp.a2, (1.0 - alpha) / d);
-    EXPECT_NEAR (magnitudeDb (lp, 1000.0, 48000.0), -3.0103, 1e-3);
+    // Each crossover section at 48 kHz: -3.01 dB at its frequency, flat a decade inside its band,
+    // 12 dB an octave out and 40 dB a decade out (the bilinear warping steepens the top octaves).
+    const struct
+    {
+        double cutoffHz;
+        bool highPass;
+        double freqHz, expectedDb, toleranceDb;
+    } points[] = {
+        { 150, false, 15, 0.0, 0.01 },     { 150, false, 150, -3.01, 0.01 },   { 150, false, 300, -12.31, 0.02 },
+        { 150, false, 1500, -40.06, 0.02 }, { 150, true, 15, -40.0, 0.02 },     { 150, true, 75, -12.30, 0.02 },
+        { 150, true, 150, -3.01, 0.01 },    { 150, true, 1500, 0.0, 0.01 },     { 3000, false, 300, 0.0, 0.01 },
+        { 3000, false, 3000, -3.01, 0.01 }, { 3000, false, 6000, -12.97, 0.02 }, { 3000, true, 1500, -12.46, 0.02 },
+        { 3000, true, 3000, -3.01, 0.01 },  { 3000, true, 20000, 0.0, 0.01 },
+    };
+    for (const auto& p : points)
+    {
+        const auto c = p.highPass ? butterworthHighPass (p.cutoffHz, 48000.0) : butterworthLowPass (p.cutoffHz, 48000.0);
+        EXPECT_NEAR (magnitudeDb (c, p.freqHz, 48000.0), p.expectedDb, p.toleranceDb)
+            << (p.highPass ? "high-pass " : "low-pass ") << p.cutoffHz << " Hz at " << p.freqHz << " Hz";
+    }
 }
 
 TEST (Crossover, LinkwitzRileyPairSumsToTheSecondOrderAllPass)

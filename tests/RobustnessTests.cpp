@@ -97,16 +97,25 @@ TEST (Robustness, AutomationStormNeverPassesTheCeiling)
     }
 }
 
-TEST (Robustness, DesignFrequenciesAreClampedBelowNyquist)
+TEST (Robustness, OnlyDesignsAtOrAboveNyquistMove)
 {
-    // At 8 kHz the 10 kHz air shelf is designed at 0.45 x 8 kHz; at 44.1 kHz nothing moves.
-    const auto clamped = highShelf (10000.0, 3.0, 8000.0);
-    const auto atLimit = highShelf (3600.0, 3.0, 8000.0);
-    EXPECT_EQ (clamped.b0, atLimit.b0);
-    EXPECT_EQ (clamped.a1, atLimit.a1);
-    EXPECT_NE (highShelf (10000.0, 3.0, 44100.0).b0, highShelf (0.45 * 44100.0, 3.0, 44100.0).b0);
+    // Below Nyquist every design is the formula's own: a shelf reads half its gain at its frequency,
+    // even close to Nyquist (the air shelf at 22050 Hz, the high shelf at 16000 Hz).
+    EXPECT_NEAR (magnitudeDb (highShelf (10000.0, 3.0, 22050.0), 10000.0, 22050.0), 1.5, 1e-9);
+    EXPECT_NEAR (magnitudeDb (highShelf (7500.0, 6.0, 16000.0), 7500.0, 16000.0), 3.0, 1e-9);
 
-    for (double sr : { 8000.0, 11025.0, 22050.0 })
+    // At or above Nyquist a design would be unstable: it is made at 0.45 of the rate instead.
+    const struct
+    {
+        double designHz, sampleRate, usedHz;
+    } moved[] = { { 10000.0, 8000.0, 3600.0 }, { 10000.0, 20000.0, 9000.0 }, { 7500.0, 15000.0, 6750.0 } };
+    for (const auto& m : moved)
+    {
+        EXPECT_EQ (highShelf (m.designHz, 3.0, m.sampleRate).b0, highShelf (m.usedHz, 3.0, m.sampleRate).b0) << m.designHz;
+        EXPECT_EQ (highShelf (m.designHz, 3.0, m.sampleRate).a1, highShelf (m.usedHz, 3.0, m.sampleRate).a1) << m.designHz;
+    }
+
+    for (double sr : { 8000.0, 11025.0, 15000.0, 16000.0, 20000.0, 22050.0 })
         for (const auto& c : { highShelf (10000.0, 3.0, sr), highShelf (7500.0, 6.0, sr), exciterHighPass (5000.0, sr),
                                exciterHighPass (3200.0, sr), butterworthHighPass (3000.0, sr) })
         {

@@ -13,10 +13,11 @@ namespace
 
     double omega (double freqHz, double sampleRate) { return 2.0 * pi * freqHz / sampleRate; }
 
-    // At low sample rates a design frequency can reach Nyquist, where the formulas turn unstable.
+    // At low sample rates a design frequency can reach Nyquist, where the formulas' poles leave the
+    // unit circle. Only such designs move; every design below Nyquist is the formula's own.
     double designOmega (double freqHz, double sampleRate)
     {
-        return omega (std::min (freqHz, maxDesignFraction * sampleRate), sampleRate);
+        return omega (freqHz < 0.5 * sampleRate ? freqHz : maxDesignFraction * sampleRate, sampleRate);
     }
 
     BiquadCoefficients secondOrderPass (double freqHz, double sampleRate, double qDivisor, bool highPass)

@@ -2,7 +2,7 @@
 
 namespace orvan
 {
-/** Designs clamp their frequency to this fraction of the sample rate so they stay stable. */
+/** A design at or above Nyquist (unstable as it stands) is made at this fraction of the sample rate. */
 constexpr double maxDesignFraction = 0.45;
 
 struct BiquadCoefficients
