@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "engine/DspMath.h"
+#include "engine/Oversamplers.h"
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,45 @@ TEST (Frame, MidSideDecodingInvertsEncoding)
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < a[ch].size(); ++i)
             ASSERT_NEAR (a[ch][i], b[ch][i], 1e-6f);
+}
+
+TEST (Frame, QuickFactorSwitchesLeaveTheHostWithTheLatencyInUse)
+{
+    // Each sequence switches the factor on consecutive blocks, faster than the message thread polls.
+    const std::vector<std::vector<float>> sequences { { 3.0f }, { 3.0f, 0.0f }, { 1.0f, 3.0f }, { 3.0f, 1.0f, 2.0f, 0.0f },
+                                                      { 1.0f, 2.0f, 3.0f } };
+    for (const auto& sequence : sequences)
+    {
+        auto p = makeProcessor (48000.0);
+        setParam (*p, ParamID::bypass, 1.0f);
+        for (float os : sequence)
+        {
+            setParam (*p, ParamID::os, os);
+            processSignal (*p, stereoNoise (512, 0.1f), 512);
+        }
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        const int expected = 240 + 74 + p->getOversamplerLatency (oversamplingIndexFor ((int) sequence.back(), 48000.0));
+        while (p->getLatencySamples() != expected && juce::Time::getMillisecondCounter() < deadline)
+        {
+            runMessageLoop();
+            juce::Thread::sleep (5);
+        }
+        // Long enough for a poll that could still bring a stale value.
+        for (int i = 0; i < 10; ++i)
+        {
+            runMessageLoop();
+            juce::Thread::sleep (5);
+        }
+        EXPECT_EQ (p->getLatencySamples(), expected) << "last factor " << sequence.back();
+
+        // And the bypassed audio is the input delayed by exactly what the host was told.
+        const int n = 4096;
+        std::vector<float> impulse ((size_t) n, 0.0f);
+        impulse[100] = 0.5f;
+        const auto out = processSignal (*p, { impulse, impulse }, 512);
+        EXPECT_EQ (out[0][(size_t) (100 + p->getLatencySamples())], 0.5f) << "last factor " << sequence.back();
+        EXPECT_FLOAT_EQ (peakOf (out[0]), 0.5f);
+    }
 }
 
 TEST (Frame, LatencyChangeIsAppliedOnTheMessageThread)

@@ -87,14 +87,6 @@ int OrvanProcessor::totalLatencyFor (int index) const noexcept
     return lookAheadLength (preparedSampleRate) + safetyLimiterLatency + getOversamplerLatency (index);
 }
 
-void OrvanProcessor::setLatencyNow (int samples)
-{
-    reportedLatency.store (samples);
-    pendingLatency.store (samples);
-    if (samples != getLatencySamples())
-        setLatencySamples (samples);
-}
-
 void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     preparedSampleRate = sampleRate;
@@ -137,7 +129,11 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     matchGain.setCurrentAndTargetValue (1.0f);
 
     oversamplingIndexInUse = -1;
-    setLatencyNow (totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), sampleRate)));
+    // Never concurrent with processBlock, so the latency is set here directly.
+    const int latency = totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), sampleRate));
+    pendingLatency.store (latency);
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 
     inputMeanSquare = outputMeanSquare = 0.0;
 }
@@ -195,14 +191,11 @@ void OrvanProcessor::selectOversampling (int index) noexcept
     dryDelay.setDelay (referenceDelay);
     drivenDelay.setDelay (referenceDelay);
 
-    const int latency = totalLatencyFor (index);
-    if (latency != reportedLatency.load())
-    {
-        // Posting a message from here would allocate inside JUCE's message queue, so the message
-        // thread polls for the change and triggers the update itself.
-        pendingLatency.store (latency);
-        latencyChangePending.store (true);
-    }
+    // Every change is posted, also one back to the latency the host already has: two switches
+    // between polls must leave the host with the latency in use, not the one in between. Posting a
+    // message from here would allocate inside JUCE's message queue, so the message thread polls.
+    pendingLatency.store (totalLatencyFor (index));
+    latencyChangePending.store (true);
     oversamplingFactorShown.store (1 << index);
 }
 
@@ -214,7 +207,10 @@ void OrvanProcessor::timerCallback()
 
 void OrvanProcessor::handleAsyncUpdate()
 {
-    setLatencyNow (pendingLatency.load());
+    // Only the audio thread writes the pending latency; this side just hands it to the host.
+    const int latency = pendingLatency.load();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept

@@ -103,7 +103,6 @@ private:
     void runReferenceStages (int numSamples, bool master) noexcept;
     void runOutputStages (int numSamples, const BlockSettings& s, const orvan::ClipContext& clip) noexcept;
     void runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
-    void setLatencyNow (int samples);
     void timerCallback() override;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
 
@@ -125,7 +124,6 @@ private:
     std::atomic<int> oversamplingFactorShown { 4 };
     std::atomic<int> pendingLatency { 0 };
     std::atomic<bool> latencyChangePending { false };
-    std::atomic<int> reportedLatency { 0 };
 
     double preparedSampleRate = 48000.0;
     int preparedBlockSize = 512;
