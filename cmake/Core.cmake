@@ -14,6 +14,7 @@ add_library(orvan_core STATIC
     source/engine/LoudnessMeter.cpp
     source/engine/Metering.cpp
     source/engine/OrvanProcessor.cpp
+    source/engine/OutputStage.cpp
     source/engine/Oversamplers.cpp
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp

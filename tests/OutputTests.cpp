@@ -1,3 +1,4 @@
+#include "ProgramMaterial.h"
 #include "TestHelpers.h"
 #include "engine/ClipCurves.h"
 #include "engine/DspMath.h"
@@ -181,89 +182,94 @@ TEST (OutputStage, MixZeroIsTheDelayedDrySignal)
     expectDelayed (x, processSignal (*p, x, 512), p->getLatencySamples(), 0.0f);
 }
 
-TEST (SafetyLimiter, InterpolationTableHasUnitGainAtDc)
+TEST (SafetyLimiter, InterpolatorsHaveUnitGainAtDc)
 {
-    const auto table = SafetyLimiter::makeInterpolationTable();
-    for (const auto& phase : table)
+    float halfway = 0.0f;
+    for (float c : SafetyLimiter::makeHalfwayTaps())
+        halfway += 2.0f * c; // each tap weighs a pair of samples
+    EXPECT_NEAR (halfway, 1.0f, 1e-6f);
+    const auto fine = SafetyLimiter::makeFineTable();
+    for (const auto& point : fine)
     {
         float sum = 0.0f;
-        for (float h : phase)
+        for (float h : point)
             sum += h;
         EXPECT_NEAR (sum, 1.0f, 1e-6f);
     }
-    // Phase 4 sits halfway between two samples: symmetric taps.
-    for (int t = 0; t < 12; ++t)
-        EXPECT_NEAR (table[3][(size_t) t], table[3][(size_t) (23 - t)], 1e-7f);
+    // The fourth fine point sits halfway between its two samples: symmetric taps.
+    for (int t = 0; t < SafetyLimiter::fineTaps / 2; ++t)
+        EXPECT_NEAR (fine[3][(size_t) t], fine[3][(size_t) (SafetyLimiter::fineTaps - 1 - t)], 1e-7f);
+}
+
+/** Runs a mono signal through a limiter in blocks of 64 (both channels alike). */
+std::vector<float> limit (SafetyLimiter& limiter, const std::vector<float>& x, float ceiling)
+{
+    std::vector<float> out (x);
+    for (size_t start = 0; start < out.size(); start += 64)
+    {
+        const int n = (int) std::min<size_t> (64, out.size() - start);
+        std::vector<float> right (out.begin() + (long) start, out.begin() + (long) start + n);
+        limiter.process (out.data() + start, right.data(), n, ceiling, true);
+    }
+    return out;
 }
 
 TEST (SafetyLimiter, CatchesAnInterSamplePeakBetweenSamplesUnderTheThreshold)
 {
     SafetyLimiter limiter;
-    limiter.prepare (48000.0);
+    limiter.prepare (48000.0, 64);
     const float ceiling = 0.75f; // threshold 0.746; the samples are 0.707, the waveform peaks at 1.0
-    const auto x = sine (4000, 12000.0, 48000.0, 1.0f, M_PI / 4.0);
-    float peakOut = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        float l = x[i], r = x[i];
-        limiter.process (l, r, ceiling, true);
-        if (i > 2000)
-            peakOut = std::max (peakOut, std::abs (l));
-    }
+    const auto out = limit (limiter, sine (4000, 12000.0, 48000.0, 1.0f, M_PI / 4.0), ceiling);
+    const float peakOut = peakOf (out, 2000);
     EXPECT_LT (peakOut, 0.995f * ceiling / std::sqrt (2.0f) * 1.01f);
     EXPECT_GT (peakOut, 0.995f * ceiling / std::sqrt (2.0f) * 0.97f);
 }
 
-TEST (SafetyLimiter, ClickIsMetSixtyThreeSamplesEarly)
+TEST (SafetyLimiter, ClickIsMetAHoldLengthEarly)
 {
     SafetyLimiter limiter;
-    limiter.prepare (48000.0);
+    limiter.prepare (48000.0, 64);
     const int click = 500;
     const float level = 0.001f; // a quiet carrier makes the gain visible at the output
-    std::vector<float> out;
-    for (int n = 0; n < 4000; ++n)
-    {
-        float l = n == click ? 1.0f : level, r = l;
-        limiter.process (l, r, 1.0f, true);
-        out.push_back (l);
-    }
-    const int clickOut = click + SafetyLimiter::delaySamples;
-    for (int n = SafetyLimiter::delaySamples; n < clickOut - 63; ++n)
+    std::vector<float> x (4000, level);
+    x[(size_t) click] = 1.0f;
+    const auto out = limit (limiter, x, 1.0f);
+    // The gain falls over a hold length before the interval that ends with the click comes out.
+    const int clickOut = click + SafetyLimiter::delaySamples, early = SafetyLimiter::holdSamples;
+    for (int n = SafetyLimiter::delaySamples; n < clickOut - early; ++n)
         ASSERT_EQ (out[(size_t) n], level) << n;
-    EXPECT_LT (out[(size_t) (clickOut - 63)], level);
+    EXPECT_LT (out[(size_t) (clickOut - early + 1)], level);
     EXPECT_LE (out[(size_t) clickOut], 0.995f + 1e-6f);
-    EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus 64 samples
+    EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus the hold
 }
 
-TEST (SafetyLimiter, LoudProgramNeverExceedsTheCeilingAtAnyFactor)
+TEST (SafetyLimiter, TruePeaksOfALoudProgramStayUnderTheCeiling)
 {
-    const auto table = SafetyLimiter::makeInterpolationTable();
-    for (int os = 0; os <= 3; ++os)
-    {
-        SCOPED_TRACE (os);
-        const double sr = os == 0 ? 192000.0 : 48000.0;
-        auto p = makeProcessor (sr);
-        setParam (*p, ParamID::os, (float) os);
-        setParam (*p, ParamID::drive, 12.0f);
-        setParam (*p, ParamID::ceiling, -0.5f);
-        setParam (*p, ParamID::air, 1.0f);
-        setParam (*p, ParamID::width, 1.0f);
-        p->prepareToPlay (sr, 512);
-        const auto out = processSignal (*p, program ((int) sr * 2, sr, 1.0f), 512);
-        const float ceiling = dbToGain (-0.5f);
-        for (const auto& channel : out)
-            for (size_t i = 12; i + 12 < channel.size(); ++i)
-            {
-                ASSERT_LE (std::abs (channel[i]), ceiling) << i;
-                for (const auto& phase : table)
+    // Driven into the clipper at every factor in both engines, measured by an interpolator finer and
+    // longer than the limiter's own and by libebur128 (a BS.1770 meter).
+    const auto program = makeProgramMaterial (48000.0, 1.0);
+    const Signal in { { program.getReadPointer (0), program.getReadPointer (0) + program.getNumSamples() },
+                      { program.getReadPointer (1), program.getReadPointer (1) + program.getNumSamples() } };
+    for (float engine : { 0.0f, 1.0f })
+        for (int factor : { 1, 2, 4, 8 })
+            for (float drive : { 6.0f, 12.0f })
+                for (float ceilingDb : { -0.1f, -1.0f })
                 {
-                    float v = 0.0f;
-                    for (size_t t = 0; t < phase.size(); ++t)
-                        v += phase[t] * channel[i - 11 + t];
-                    ASSERT_LE (std::abs (v), ceiling) << i;
+                    // 1x only happens with "Auto" above 100 kHz; there the program plays at four times the speed.
+                    const double sr = factor == 1 ? 192000.0 : 48000.0;
+                    auto p = makeProcessor (sr);
+                    setParam (*p, ParamID::engine, engine);
+                    setParam (*p, ParamID::os, factor == 1 ? 0.0f : (float) (factor == 2 ? 1 : factor == 4 ? 2 : 3));
+                    setParam (*p, ParamID::drive, drive);
+                    setParam (*p, ParamID::ceiling, ceilingDb);
+                    p->prepareToPlay (sr, 512);
+                    const auto out = processSignal (*p, in, 512);
+                    const double ceiling = dbToGain (ceilingDb);
+                    SCOPED_TRACE (testing::Message() << "engine " << engine << ", " << factor << "x, drive " << drive
+                                                     << ", ceiling " << ceilingDb);
+                    EXPECT_LE (std::max (referenceTruePeak (out[0]), referenceTruePeak (out[1])), ceiling);
+                    EXPECT_LE (bs1770TruePeak (out, sr), ceiling);
                 }
-            }
-    }
 }
 
 TEST (OutputStage, LevelMatchBringsSixDecibelsOfDriveBack)

@@ -3,6 +3,9 @@
 #include "state/Parameters.h"
 #include "state/SettingsFiles.h"
 
+#include <ebur128.h>
+
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -101,6 +104,59 @@ ScopedDataFolder::~ScopedDataFolder()
 {
     setDataFolderOverride (previous);
     folder.deleteRecursively();
+}
+
+float referenceTruePeak (const std::vector<float>& x)
+{
+    constexpr int phases = 32, half = 32, taps = 2 * half;
+    constexpr double beta = 9.0;
+    auto besselI0 = [] (double v) {
+        double sum = 1.0, term = 1.0;
+        for (int j = 1; j < 40; ++j)
+        {
+            term *= (v / 2.0) / j;
+            sum += term * term;
+        }
+        return sum;
+    };
+    float peak = 0.0f;
+    const int positions = (int) x.size() - taps;
+    std::vector<float> sums ((size_t) std::max (positions, 0));
+    for (int k = 0; k < phases; ++k)
+    {
+        // Point k/32 after sample i + half - 1, from samples i .. i + 63.
+        float h[taps];
+        for (int t = 0; t < taps; ++t)
+        {
+            const double b = t - (half - 1) - (double) k / phases, r = b / half;
+            const double sinc = std::abs (b) < 1e-12 ? 1.0 : std::sin (M_PI * b) / (M_PI * b);
+            h[t] = (float) (sinc * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta));
+        }
+        std::fill (sums.begin(), sums.end(), 0.0f);
+        for (int t = 0; t < taps; ++t)
+            for (int i = 0; i < positions; ++i)
+                sums[(size_t) i] += h[t] * x[(size_t) (i + t)];
+        for (float v : sums)
+            peak = std::max (peak, std::abs (v));
+    }
+    return peak;
+}
+
+double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRate)
+{
+    auto* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < x[0].size(); ++i)
+    {
+        interleaved.push_back (x[0][i]);
+        interleaved.push_back (x[1][i]);
+    }
+    ebur128_add_frames_float (state, interleaved.data(), x[0].size());
+    double left = 0.0, right = 0.0;
+    ebur128_true_peak (state, 0, &left);
+    ebur128_true_peak (state, 1, &right);
+    ebur128_destroy (&state);
+    return std::max (left, right);
 }
 
 float peakOf (const std::vector<float>& x, int start, int end)

@@ -28,6 +28,14 @@ std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float
 
 float peakOf (const std::vector<float>& x, int start = 0, int end = -1);
 
+/** Largest magnitude of x between its samples too: 32 points per sample from a 64-tap Kaiser-windowed
+    sinc interpolator (within 0.01 dB of the true peak up to 0.45 of the sample rate), finer and
+    longer than anything the processor uses. */
+float referenceTruePeak (const std::vector<float>& x);
+
+/** The true peak of a stereo signal as libebur128 measures it (ITU-R BS.1770). */
+double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRate);
+
 /** Delivers every message waiting on the message queue, as a host's loop would. */
 void runMessageLoop();
 

@@ -35,9 +35,6 @@ inline int holdLength (double sampleRate) noexcept
     return lookAheadLength (sampleRate) + roundHalfAway (0.002 * sampleRate);
 }
 
-/** Latency the safety limiter adds after the look-ahead (its ring delays 75, minus the shared sample). */
-constexpr int safetyLimiterLatency = 74;
-
 inline bool isOn (float value) noexcept { return value > 0.5f; }
 inline int choiceIndex (float value) noexcept { return (int) value; }
 } // namespace orvan

@@ -20,6 +20,8 @@ public:
     /** Gain applied to the frame that just came out. */
     float lastGain() const noexcept { return lastAppliedGain; }
     int lookAhead() const noexcept { return length; }
+    /** The delay the ring adds: L - 1 samples. */
+    int getLatencySamples() const noexcept { return length - 1; }
     int hold() const noexcept { return holdSamples; }
 
 private:

@@ -12,12 +12,7 @@ using namespace orvan;
 namespace
 {
 constexpr double smootherRampSeconds = 0.03;
-constexpr double matchRampSeconds = 0.4;
 constexpr int minPreparedBlockSize = 32;
-constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
-constexpr double matchFloor = 1e-12;
-constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
-constexpr float masterClipAmount = 0.01f;
 constexpr int latencyPollHz = 50;
 
 const juce::Identifier stateType ("ORVANPARAMS");
@@ -82,9 +77,16 @@ int OrvanProcessor::getOversamplerLatency (int index) const noexcept
     return juce::roundToInt (oversamplers[(size_t) index].getLatencyInSamples());
 }
 
+int OrvanProcessor::clipperDelayFor (int index) const noexcept
+{
+    return lookAhead.getLatencySamples() + getOversamplerLatency (index);
+}
+
 int OrvanProcessor::totalLatencyFor (int index) const noexcept
 {
-    return lookAheadLength (preparedSampleRate) + safetyLimiterLatency + getOversamplerLatency (index);
+    // Every stage that delays the signal, in chain order; the output stage's reference delays line
+    // the dry and driven signals up with the clipper's output, so they add nothing.
+    return clipperDelayFor (index) + SafetyLimiter::delaySamples;
 }
 
 void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -101,32 +103,23 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     prepared = true;
     meters.prepare (sampleRate, preparedBlockSize);
 
-    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &phasedDry, &outputCopy })
+    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
         b->setSize (2, preparedBlockSize);
     glueValues.setSize (1, preparedBlockSize);
-    finalGains.setSize (1, preparedBlockSize);
-    dryDelay.prepare();
-    drivenDelay.prepare();
 
     drumShaper.prepare (sampleRate);
-    safetyLimiter.prepare (sampleRate);
+    safetyLimiter.prepare (sampleRate, preparedBlockSize);
     glue.prepare (sampleRate);
     lookAhead.prepare (sampleRate);
     tone.prepare (sampleRate);
     width.prepare (sampleRate);
-    dryPhase.prepare (sampleRate);
-    drivenPhase.prepare (sampleRate);
-    dcBlocker.prepare (sampleRate);
+    outputStage.prepare (sampleRate, preparedBlockSize, raw.mix->load(), dbToGain (raw.output->load()));
 
-    for (auto* s : { &driveGain, &ceilingGain, &outputGain, &mixAmount, &glueAmount })
+    for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
         s->reset (sampleRate, smootherRampSeconds);
     glueAmount.setCurrentAndTargetValue (raw.glue->load());
     driveGain.setCurrentAndTargetValue (dbToGain (raw.drive->load()));
     ceilingGain.setCurrentAndTargetValue (dbToGain (raw.ceiling->load()));
-    outputGain.setCurrentAndTargetValue (dbToGain (raw.output->load()));
-    mixAmount.setCurrentAndTargetValue (raw.mix->load());
-    matchGain.reset (sampleRate, matchRampSeconds);
-    matchGain.setCurrentAndTargetValue (1.0f);
 
     oversamplingIndexInUse = -1;
     // Never concurrent with processBlock, so the latency is set here directly.
@@ -134,8 +127,6 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     pendingLatency.store (latency);
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-
-    inputMeanSquare = outputMeanSquare = 0.0;
 }
 
 void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -166,8 +157,7 @@ OrvanProcessor::BlockSettings OrvanProcessor::readBlockSettings (bool forceBypas
     const float ceilingDb = raw.ceiling->load();
     driveGain.setTargetValue (dbToGain (raw.drive->load()));
     ceilingGain.setTargetValue (dbToGain (ceilingDb));
-    outputGain.setTargetValue (dbToGain (raw.output->load()));
-    mixAmount.setTargetValue (raw.mix->load());
+    outputStage.setTargets (raw.mix->load(), dbToGain (raw.output->load()));
     drumShaper.setParameters (raw.punch->load(), raw.body->load(), raw.attack->load(), raw.release->load());
     glueAmount.setTargetValue (raw.glue->load());
     tone.setSettings ({ raw.balance->load(), raw.lowg->load(), raw.midg->load(), raw.highg->load(), raw.air->load() });
@@ -187,9 +177,7 @@ void OrvanProcessor::selectOversampling (int index) noexcept
     if (auto* reference = juceOversamplers[(size_t) index].get())
         reference->reset();
 
-    const int referenceDelay = lookAhead.lookAhead() - 1 + getOversamplerLatency (index);
-    dryDelay.setDelay (referenceDelay);
-    drivenDelay.setDelay (referenceDelay);
+    outputStage.setReferenceDelay (clipperDelayFor (index));
 
     // Every change is posted, also one back to the latency the host already has: two switches
     // between polls must leave the host with the latency in use, not the one in between. Posting a
@@ -227,11 +215,12 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     const auto settings = readBlockSettings (forceBypass);
     selectOversampling (settings.oversamplingIndex);
 
+    // The chain, in order.
     taps = {};
-    runInputStages (buffer, numSamples, settings);
+    runInputStages (buffer, numSamples, settings); // drive and drum shaper, tone, width
     if (settings.master)
         runGlue (numSamples);
-    runLookAhead (numSamples, settings);
+    runLookAhead (numSamples, settings); // and mid/side encoding
 
     const float ceiling = ceilingGain.skip (numSamples);
     ClipContext clip { settings.shape, settings.knee, settings.midSide ? ceiling * 0.5f : ceiling, settings.link };
@@ -239,9 +228,10 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     taps.clipPeakBefore = clip.peakBefore;
     taps.clipPeakAfter = clip.peakAfter;
 
-    runReferenceStages (numSamples, settings.master);
-    runOutputStages (numSamples, settings, clip);
-    runSafetyAndOutput (buffer, numSamples, settings, ceiling);
+    const OutputStage::Settings output { settings.midSide, settings.shape == shapeTape, settings.master, settings.delta,
+                                         settings.match,   settings.bypass,             clip.clippingActive() };
+    outputStage.process (workBuffer, dryCopy, drivenCopy, outputCopy, numSamples, output, taps, meters);
+    runSafetyAndOutputGain (buffer, numSamples, settings, ceiling);
     meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
 }
 
@@ -257,7 +247,6 @@ void OrvanProcessor::runInputStages (juce::AudioBuffer<float>& buffer, int numSa
         dryCopy.setSample (0, j, inL);
         dryCopy.setSample (1, j, inR);
         taps.inputPeak = std::max ({ taps.inputPeak, std::abs (inL), std::abs (inR) });
-        inputMeanSquare = meanSquareKeep * inputMeanSquare + meanSquareAdd * ((double) inL * inL + (double) inR * inR) / 2.0;
 
         float g = driveGain.getNextValue();
         if (s.drum)
@@ -333,96 +322,8 @@ void OrvanProcessor::runClipper (int numSamples, ClipContext& context) noexcept
     os.processDown (left, right, numSamples);
 }
 
-void OrvanProcessor::runReferenceStages (int numSamples, bool master) noexcept
-{
-    // The dry and driven references are delayed to line up with the processed signal; in the
-    // master engine they also take the phase of the glue's band split.
-    float* dryL = dryCopy.getWritePointer (0);
-    float* dryR = dryCopy.getWritePointer (1);
-    float* drivenL = drivenCopy.getWritePointer (0);
-    float* drivenR = drivenCopy.getWritePointer (1);
-    for (int j = 0; j < numSamples; ++j)
-    {
-        dryDelay.process (dryL[j], dryR[j]);
-        drivenDelay.process (drivenL[j], drivenR[j]);
-    }
-    if (master)
-    {
-        dryPhase.process (dryL, dryR, phasedDry.getWritePointer (0), phasedDry.getWritePointer (1), numSamples);
-        drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
-    }
-}
-
-void OrvanProcessor::runOutputStages (int numSamples, const BlockSettings& s, const ClipContext& clip) noexcept
-{
-    const float* const dry[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
-    const float* const mixDry[2] = { s.master ? phasedDry.getReadPointer (0) : dry[0], s.master ? phasedDry.getReadPointer (1) : dry[1] };
-    const float* const driven[2] = { drivenCopy.getReadPointer (0), drivenCopy.getReadPointer (1) };
-
-    const bool clippingActive = clip.clippingActive();
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        float yL = workBuffer.getSample (0, j), yR = workBuffer.getSample (1, j);
-        if (s.midSide)
-        {
-            const float m = yL, side = yR;
-            yL = m + side;
-            yR = m - side;
-        }
-        if (s.shape == shapeTape)
-        {
-            yL = dcBlocker.process (0, yL);
-            yR = dcBlocker.process (1, yR);
-        }
-
-        const float rL = mixDry[0][j], rR = mixDry[1][j];
-        const float dL = driven[0][j], dR = driven[1][j];
-
-        taps.processedPeak = std::max ({ taps.processedPeak, std::abs (yL), std::abs (yR) });
-        taps.drivenReferencePeak = std::max ({ taps.drivenReferencePeak, std::abs (dL), std::abs (dR) });
-        const float clipAmount = s.master ? (clippingActive ? masterClipAmount : 0.0f) : std::abs (dL) - std::abs (yL);
-        meters.addWaveformSample (dL, yL, clipAmount);
-
-        if (s.delta)
-        {
-            yL = dL - yL;
-            yR = dR - yR;
-        }
-        const float m = mixAmount.getNextValue();
-        if (! s.delta)
-        {
-            yL = (1.0f - m) * rL + m * yL;
-            yR = (1.0f - m) * rR + m * yR;
-        }
-
-        outputMeanSquare = meanSquareKeep * outputMeanSquare + meanSquareAdd * ((double) yL * yL + (double) yR * yR) / 2.0;
-        const float g = outputGain.getNextValue();
-        float finalGain = g;
-        if (s.match && ! s.delta)
-        {
-            const double ratio = std::sqrt ((inputMeanSquare + matchFloor) / (outputMeanSquare + matchFloor));
-            matchGain.setTargetValue ((float) juce::jlimit (minMatchGain, maxMatchGain, ratio));
-            finalGain = g * matchGain.getNextValue();
-        }
-        else
-        {
-            matchGain.setCurrentAndTargetValue (1.0f);
-        }
-
-        if (s.bypass)
-        {
-            yL = dry[0][j];
-            yR = dry[1][j];
-        }
-        outputCopy.setSample (0, j, yL);
-        outputCopy.setSample (1, j, yR);
-        finalGains.setSample (0, j, finalGain);
-    }
-}
-
-void OrvanProcessor::runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
-                                         float ceiling) noexcept
+void OrvanProcessor::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s,
+                                             float ceiling) noexcept
 {
     float* left = outputCopy.getWritePointer (0);
     float* right = outputCopy.getWritePointer (1);
@@ -430,7 +331,7 @@ void OrvanProcessor::runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int n
 
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    const float* gains = finalGains.getReadPointer (0);
+    const float* gains = outputStage.getFinalGains();
     for (int j = 0; j < numSamples; ++j)
     {
         if (! s.bypass)

@@ -5,7 +5,7 @@
 #include "engine/HalfBandOversampler.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/Metering.h"
-#include "engine/ReferenceDelay.h"
+#include "engine/OutputStage.h"
 #include "engine/SafetyLimiter.h"
 #include "engine/ThreeBandGlue.h"
 #include "engine/ToneStage.h"
@@ -100,10 +100,9 @@ private:
     void runGlue (int numSamples) noexcept;
     void runLookAhead (int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
-    void runReferenceStages (int numSamples, bool master) noexcept;
-    void runOutputStages (int numSamples, const BlockSettings& s, const orvan::ClipContext& clip) noexcept;
-    void runSafetyAndOutput (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
+    void runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
     void timerCallback() override;
+    int clipperDelayFor (int oversamplingIndex) const noexcept;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -134,21 +133,18 @@ private:
     bool juceOversamplingForTesting = false;
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> juceOversamplers;
 
-    juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, phasedDry, outputCopy;
-    juce::AudioBuffer<float> glueValues, finalGains; // per sample: the smoothed glue amount; output times match gain
-    orvan::ReferenceDelay dryDelay, drivenDelay;
+    juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
+    juce::AudioBuffer<float> glueValues; // per sample: the smoothed glue amount
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    Smoother driveGain, ceilingGain, outputGain, mixAmount, matchGain, glueAmount;
-    double inputMeanSquare = 0.0, outputMeanSquare = 0.0;
+    Smoother driveGain, ceilingGain, glueAmount;
 
     orvan::DrumShaper drumShaper;
     orvan::ToneStage tone;
     orvan::WidthStage width;
     orvan::ThreeBandGlue glue;
     orvan::LookAheadLimiter lookAhead;
-    orvan::TapeDcBlocker dcBlocker;
-    orvan::AllPassNetwork dryPhase, drivenPhase;
+    orvan::OutputStage outputStage;
     orvan::SafetyLimiter safetyLimiter;
     orvan::BlockTaps taps;
 

@@ -3,6 +3,8 @@
 #include "engine/DspMath.h"
 #include "engine/VectorMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,10 +14,14 @@ namespace orvan
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
-    constexpr double kaiserBeta = 8.0;
-    constexpr double halfLength = 12.0;
     constexpr double releaseSeconds = 0.060;
     constexpr float thresholdFraction = 0.995f;
+
+    // The halfway point: a 36-tap window at beta 5, flat to 0.46 of the sample rate. The fine points at
+    // twice the rate see content under a quarter of that rate, where 8 taps at beta 4 suffice. (A
+    // single 24-tap interpolator with 8 points a sample read up to 0.8 dB low at 0.45 of the rate,
+    // where the clipper's harmonics leave content, and let true peaks through.)
+    constexpr double halfwayBeta = 5.0, fineBeta = 4.0;
 
     double besselI0 (double x)
     {
@@ -31,131 +37,248 @@ namespace
 
     double sinc (double b) { return std::abs (b) < 1e-9 ? 1.0 : std::sin (pi * b) / (pi * b); }
 
-    double kaiser (double b)
+    /** Kaiser-windowed sinc taps for the point `fraction` after tap tapsBefore, normalised to unit DC gain. */
+    std::vector<double> windowedSinc (int taps, double fraction, double beta)
     {
-        const double r = b / halfLength;
-        return besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (kaiserBeta);
+        const int tapsBefore = taps / 2 - 1;
+        const double halfLength = taps / 2.0;
+        std::vector<double> h ((size_t) taps);
+        double sum = 0.0;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double b = i - tapsBefore - fraction, r = b / halfLength;
+            h[(size_t) i] = sinc (b) * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
+            sum += h[(size_t) i];
+        }
+        for (auto& v : h)
+            v /= sum;
+        return h;
+    }
+
+    // A BS.1770 meter's interpolator as common meters build it: a 49-tap Hann-windowed sinc at the
+    // meter's rate, 4x below 96 kHz, 2x below 192 kHz, none above.
+    constexpr int meterTaps = 49;
+    constexpr int meterCentre = (meterTaps - 1) / 2;
+    static_assert (meterCentre % 4 == 0);
+
+    int meterFactor (double sampleRate) { return sampleRate < 96000.0 ? 4 : (sampleRate < 192000.0 ? 2 : 1); }
+
+    double meterCoefficient (int j, int factor)
+    {
+        const double m = j - meterCentre;
+        const double c = std::abs (m) > 1e-9 ? std::sin (m * pi / factor) / (m * pi / factor) : 1.0;
+        return c * 0.5 * (1.0 - std::cos (2.0 * pi * j / (meterTaps - 1)));
+    }
+
+    typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
+
+    /** Eight consecutive values (unaligned). Written to a reference: returning a 32-byte vector would
+        change the calling convention between the plain and the AVX2 build. */
+    inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
+
+    /** peak = the larger of peak and |v|, lane by lane. */
+    inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
+    {
+        const Lanes size = v < 0.0f ? -v : v;
+        peak = peak > size ? peak : size;
     }
 } // namespace
 
-SafetyLimiter::Table SafetyLimiter::makeInterpolationTable()
+SafetyLimiter::HalfwayTaps SafetyLimiter::makeHalfwayTaps()
 {
-    Table t {};
-    for (int k = 1; k <= phases; ++k)
-    {
-        double h[taps], sum = 0.0;
-        for (int i = 0; i < taps; ++i)
-        {
-            const double b = i - tapsBefore - k / 8.0;
-            h[i] = sinc (b) * kaiser (b);
-            sum += h[i];
-        }
-        for (int i = 0; i < taps; ++i)
-            t[(size_t) k - 1][(size_t) i] = (float) (h[i] / sum);
-    }
-    return t;
+    const auto h = windowedSinc (2 * halfwayPairs, 0.5, halfwayBeta);
+    HalfwayTaps taps {};
+    for (int t = 1; t <= halfwayPairs; ++t)
+        taps[(size_t) t - 1] = (float) h[(size_t) (halfwayPairs - 1 + t)]; // the tap of x[n + t]; x[n + 1 - t] mirrors it
+    return taps;
 }
 
-void SafetyLimiter::prepare (double sampleRate)
+SafetyLimiter::FineTable SafetyLimiter::makeFineTable()
 {
-    const auto table = makeInterpolationTable();
-    interpolationBound = 1.0f;
-    for (const auto& phase : table)
+    FineTable table {};
+    for (int k = 1; k <= finePoints; ++k)
+    {
+        const auto h = windowedSinc (fineTaps, (double) k / (finePoints + 1), fineBeta);
+        for (int t = 0; t < fineTaps; ++t)
+            table[(size_t) k - 1][(size_t) t] = (float) h[(size_t) t];
+    }
+    return table;
+}
+
+void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
+{
+    halfwayTaps = makeHalfwayTaps();
+    float halfwayBound = 0.0f;
+    for (float c : halfwayTaps)
+        halfwayBound += 2.0f * std::abs (c);
+
+    fineTable = makeFineTable();
+    interpolationBound = std::max (1.0f, halfwayBound);
+    for (const auto& taps : fineTable)
     {
         float sum = 0.0f;
-        for (float h : phase)
-            sum += std::abs (h);
-        interpolationBound = std::max (interpolationBound, sum * 1.0001f);
+        for (float c : taps)
+            sum += std::abs (c);
+        interpolationBound = std::max (interpolationBound, sum * std::max (1.0f, halfwayBound));
     }
-    for (size_t t = 0; t < (size_t) taps; ++t)
-        for (size_t k = 0; k < (size_t) paddedPhases; ++k)
-            tapMajorTable[t][k] = k < (size_t) phases ? table[k][t] : 0.0f;
-    for (auto& channel : ring)
-        channel.fill (0.0f);
-    magnitudes.fill (0.0f);
-    written = 0;
+
+    // The meter's point f between samples n and n + 1 is a sum over the samples n + centre / factor - t.
+    const int factor = meterFactor (sampleRate);
+    meterPoints = factor - 1;
+    meterFirst = meterCentre / factor - (meterTaps - 1) / factor;
+    meterSpan = factor > 1 ? (meterTaps - 1) / factor + 1 : 0;
+    jassert (meterSpan <= maxMeterSpan);
+    for (auto& row : meterTable)
+        row.fill (0.0f);
+    for (int f = 1; f < factor; ++f)
+    {
+        float sum = 0.0f;
+        for (int t = 0; f + factor * t < meterTaps; ++t)
+        {
+            const auto c = (float) meterCoefficient (f + factor * t, factor);
+            meterTable[(size_t) f - 1][(size_t) (meterCentre / factor - t - meterFirst)] = c;
+            sum += std::abs (c);
+        }
+        interpolationBound = std::max (interpolationBound, sum);
+    }
+    interpolationBound *= 1.0001f; // rounding
+
+    const auto bufferSize = (size_t) (delaySamples + maxBlockSize + 2 * run);
+    for (auto& h : history)
+        h.assign (bufferSize, 0.0f);
+    halfway.assign (bufferSize, 0.0f);
+    peaks.assign ((size_t) (maxBlockSize + run), 0.0f);
     requiredGains.prepare (holdSamples);
     smoothed = 1.0f;
     gainAverage.prepare (holdSamples, 1.0f);
     releaseCoeff = onePoleCoefficient (releaseSeconds, sampleRate);
 }
 
-ORVAN_VECTORISED float SafetyLimiter::interpolatedPeak (int64_t h) const noexcept
+// The loops below work on eight consecutive positions at a time, in vectors written out (the
+// compiler otherwise interleaves pairs of taps and gives up on vectorising).
+ORVAN_VECTORISED void SafetyLimiter::computeHalfwayPoints (const float* samples, int numSamples) noexcept
 {
-    // The eight padded phases of a tap in one vector (two SSE registers, or one AVX2 register),
-    // both channels in one pass over the taps so their sums run side by side. Each lane adds its
-    // phase's products in tap order, exactly as a scalar loop would.
-    typedef float Phases __attribute__ ((vector_size (paddedPhases * sizeof (float))));
-    const auto start = windowStart (h);
-    const float* windows[2] = { ring[0].data() + start, ring[1].data() + start };
-    Phases sums[2] {};
-    for (size_t t = 0; t < (size_t) taps; ++t)
+    // The fine points of the block reach two halfway points to either side of its positions.
+    const int first = analysisOffset - 2, count = numSamples + 4;
+    constexpr int vectors = run / 8;
+    for (int start = first; start < first + count; start += run)
     {
-        Phases row;
-        std::memcpy (&row, tapMajorTable[t].data(), sizeof (row));
-        sums[0] += row * windows[0][t];
-        sums[1] += row * windows[1][t];
+        Lanes sums[vectors] {};
+        for (int t = 1; t <= halfwayPairs; ++t)
+        {
+            const float c = halfwayTaps[(size_t) t - 1];
+            const float* older = samples + start + 1 - t;
+            const float* newer = samples + start + t;
+            for (int v = 0; v < vectors; ++v)
+            {
+                Lanes a, b;
+                load (a, older + 8 * v);
+                load (b, newer + 8 * v);
+                sums[v] += c * (a + b);
+            }
+        }
+        std::memcpy (halfway.data() + start, sums, sizeof (sums));
     }
-
-    float p = std::max (std::abs (ringAt (0, h)), std::abs (ringAt (1, h)));
-    for (const auto& channel : sums)
-        for (int k = 0; k < phases; ++k)
-            p = std::max (p, std::abs (channel[k]));
-    return p;
 }
 
-float SafetyLimiter::windowPeak (int64_t h) const noexcept
+ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int numSamples) noexcept
 {
-    // Eight running maxima side by side instead of one chain of 24; the compiler turns them into
-    // vector maxima. The result is the same: a maximum does not depend on the order.
-    constexpr int lanes = 8;
-    static_assert (taps % lanes == 0);
-    const float* window = magnitudes.data() + windowStart (h);
-    float lanePeaks[lanes] {};
-    for (int t = 0; t < taps; t += lanes)
-        for (int j = 0; j < lanes; ++j)
-            lanePeaks[j] = std::max (lanePeaks[j], window[t + j]);
-    return *std::max_element (lanePeaks, lanePeaks + lanes);
+    // At twice the rate, value r after position n is x[n + r / 2] for even r and the halfway point
+    // after x[n + (r - 1) / 2] for odd r. The two halves of the interval use values -3..4 and -2..5.
+    constexpr int first = -3, last = 5, count = last - first + 1;
+    const float* x = samples + analysisOffset;
+    const float* m = halfway.data() + analysisOffset;
+    for (int start = 0; start < numSamples; start += 8)
+    {
+        Lanes values[count];
+        for (int r = first; r <= last; ++r)
+            load (values[r - first], (r % 2 == 0 ? x + r / 2 : m + (r - 1) / 2) + start);
+
+        Lanes peak {};
+        keepLarger (peak, values[-first]); // the sample
+        keepLarger (peak, values[1 - first]); // the halfway point
+        for (int half = 0; half < 2; ++half)
+            for (const auto& taps : fineTable)
+            {
+                Lanes sum {};
+                for (int t = 0; t < fineTaps; ++t)
+                    sum += taps[(size_t) t] * values[half + t];
+                keepLarger (peak, sum);
+            }
+
+        float* p = peaks.data() + start;
+        for (int lane = 0; lane < 8; ++lane)
+            p[lane] = std::max (p[lane], peak[lane]);
+    }
 }
 
-ORVAN_VECTORISED void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
+ORVAN_VECTORISED void SafetyLimiter::addMeterPeaks (const float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        processPair (left[i], right[i], ceiling, applyGain);
+    const float* x = samples + analysisOffset + meterFirst;
+    for (int start = 0; start < numSamples; start += 8)
+    {
+        Lanes values[maxMeterSpan];
+        for (int i = 0; i < meterSpan; ++i)
+            load (values[i], x + start + i);
+        Lanes peak {};
+        for (int point = 0; point < meterPoints; ++point)
+        {
+            Lanes sum {};
+            for (int i = 0; i < meterSpan; ++i)
+                sum += meterTable[(size_t) point][(size_t) i] * values[i];
+            keepLarger (peak, sum);
+        }
+        float* p = peaks.data() + start;
+        for (int lane = 0; lane < 8; ++lane)
+            p[lane] = std::max (p[lane], peak[lane]);
+    }
 }
 
-inline void SafetyLimiter::processPair (float& left, float& right, float ceiling, bool applyGain) noexcept
+void SafetyLimiter::estimatePeaks (int numSamples) noexcept
 {
-    const auto slot = (size_t) (written & ringMask);
-    ring[0][slot] = ring[0][slot + ringSize] = left;
-    ring[1][slot] = ring[1][slot + ringSize] = right;
-    magnitudes[slot] = magnitudes[slot + ringSize] = std::max (std::abs (left), std::abs (right));
+    std::fill (peaks.begin(), peaks.begin() + numSamples, 0.0f);
+    for (const auto& channel : history)
+    {
+        computeHalfwayPoints (channel.data(), numSamples);
+        addFinePeaks (channel.data(), numSamples);
+        if (meterPoints > 0)
+            addMeterPeaks (channel.data(), numSamples);
+    }
+}
 
-    // Where even the bound on the interpolated points stays under the threshold the required gain
-    // is 1 whatever they are, so the interpolation is only run where it can matter.
+void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
+{
+    float* outputs[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy (outputs[ch], outputs[ch] + numSamples, history[(size_t) ch].begin() + delaySamples);
+
+    // Where even the bound on the estimated points stays under the threshold every required gain is
+    // 1, so the estimate is only computed for blocks where it can matter.
     const float threshold = thresholdFraction * ceiling;
-    float required = 1.0f;
-    const int64_t position = written - lookAhead;
-    if (windowPeak (position) * interpolationBound > threshold)
+    const int windowFirst = analysisOffset - 2 - halfwayPairs, windowEnd = delaySamples + numSamples;
+    float windowPeak = 0.0f;
+    for (const auto& channel : history)
+        for (int i = std::max (0, windowFirst); i < windowEnd; ++i)
+            windowPeak = std::max (windowPeak, std::abs (channel[(size_t) i]));
+    const bool estimate = windowPeak * interpolationBound > threshold;
+    if (estimate)
+        estimatePeaks (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float p = interpolatedPeak (position);
-        if (p > threshold)
-            required = threshold / p;
+        const float p = estimate ? peaks[(size_t) i] : 0.0f;
+        const float required = p > threshold ? threshold / p : 1.0f;
+        const float mn = requiredGains.push (required);
+        smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
+        const float g = gainAverage.push (smoothed);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float delayed = history[(size_t) ch][(size_t) i];
+            outputs[ch][i] = applyGain ? delayed * g : delayed;
+        }
     }
 
-    const float mn = requiredGains.push (required);
-    smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
-
-    const float g = gainAverage.push (smoothed);
-
-    const int64_t out = written - lookAhead - 63;
-    left = ringAt (0, out);
-    right = ringAt (1, out);
-    if (applyGain)
-    {
-        left *= g;
-        right *= g;
-    }
-    ++written;
+    for (auto& channel : history)
+        std::copy (channel.begin() + numSamples, channel.begin() + numSamples + delaySamples, channel.begin());
 }
 } // namespace orvan

@@ -3,60 +3,68 @@
 #include "engine/SlidingWindow.h"
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
+#include <vector>
 
 namespace orvan
 {
-/** True-peak safety limiter just under the ceiling: estimates inter-sample peaks with an 8x
-    windowed-sinc interpolator and delays its output by 75 samples so the gain is in place first. */
+/** True-peak safety limiter just under the ceiling. It estimates the peak between every two samples
+    at 16 times the sample rate (within 0.05 dB of the true peak for content up to 0.46 of the
+    sample rate), and with the 4x view of a BS.1770 true-peak meter, whose short interpolator can
+    read high near Nyquist; the gain that keeps both under the threshold is held, smoothed and in
+    place before the samples leave, 75 samples after they came in. */
 class SafetyLimiter
 {
 public:
-    static constexpr int phases = 7;
-    static constexpr int taps = 24;
-    static constexpr int delaySamples = 75;
-    using Table = std::array<std::array<float, taps>, phases>;
+    static constexpr int lookAhead = 20; // the analysis position trails the newest sample
+    static constexpr int holdSamples = 56; // the required gain is held, then averaged, over this many samples
+    static constexpr int delaySamples = lookAhead + holdSamples - 1;
+    static_assert (delaySamples == 75, "the reported latency counts on a 75-sample delay");
 
-    void prepare (double sampleRate);
+    // The estimate in two steps: the point halfway between two samples from a 36-tap windowed sinc
+    // (18 sample pairs around it), then seven points in each half from 8 neighbours at twice the rate.
+    static constexpr int halfwayPairs = 18;
+    static constexpr int finePoints = 7;
+    static constexpr int fineTaps = 8;
+    using HalfwayTaps = std::array<float, halfwayPairs>;
+    using FineTable = std::array<std::array<float, fineTaps>, finePoints>;
+
+    void prepare (double sampleRate, int maxBlockSize);
 
     /** Writes each pair of a block, returning in its place the pair written 75 samples earlier. The
         gain is applied only when applyGain is set; the analysis runs either way so it stays current. */
     void process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept;
-    void process (float& left, float& right, float ceiling, bool applyGain) noexcept
-    {
-        process (&left, &right, 1, ceiling, applyGain);
-    }
 
-    /** The interpolation table: phase k (1..7 stored at k-1) between two samples, 24 taps. */
-    static Table makeInterpolationTable();
+    /** Halfway point = sum over t of taps[t - 1] × (x[n + 1 - t] + x[n + t]), t = 1..18. */
+    static HalfwayTaps makeHalfwayTaps();
+    /** Point k (1..7, stored at k - 1) of 8 between two samples at twice the rate, from the 8 around them. */
+    static FineTable makeFineTable();
 
 private:
-    static constexpr int ringSize = 128, ringMask = ringSize - 1;
-    static constexpr int holdSamples = 64;
-    static constexpr int lookAhead = 12; // the analysis position trails the write position
-    static constexpr int tapsBefore = 11; // taps of the interpolation window before its position
+    static constexpr int run = 32; // analysis positions computed side by side
+    static constexpr int analysisOffset = delaySamples - lookAhead; // history index of the block's first position
 
-    void processPair (float& left, float& right, float ceiling, bool applyGain) noexcept;
-    float ringAt (int channel, int64_t index) const noexcept { return ring[(size_t) channel][(size_t) (index & ringMask)]; }
-    /** Index of the first of the 24 samples around position h in the mirrored ring. */
-    static size_t windowStart (int64_t h) noexcept { return (size_t) ((h - tapsBefore) & ringMask); }
-    /** Largest sample magnitude in the window around h. */
-    float windowPeak (int64_t h) const noexcept;
-    /** Largest magnitude of the samples at position h and of the 7 interpolated points after it. */
-    float interpolatedPeak (int64_t h) const noexcept;
+    // The meter's points as sums over the samples at offsets meterFirst.. from the analysis
+    // position: at most three points (4x) over at most 25 samples (2x).
+    static constexpr int maxMeterPoints = 3, maxMeterSpan = 25;
 
-    // Each sample is stored twice, ringSize apart, so any 24-tap window is contiguous; the table is
-    // stored tap-major with the phases padded to 8, so the seven dot products run side by side.
-    static constexpr int paddedPhases = 8;
-    alignas (16) std::array<std::array<float, paddedPhases>, taps> tapMajorTable {};
-    // No interpolated point can exceed the window's sample peak times this (rounding included).
+    /** The larger channel's estimated peak between each analysis position of the block and the next. */
+    void estimatePeaks (int numSamples) noexcept;
+    void computeHalfwayPoints (const float* samples, int numSamples) noexcept;
+    void addFinePeaks (const float* samples, int numSamples) noexcept;
+    void addMeterPeaks (const float* samples, int numSamples) noexcept;
+
+    // Per channel: the last delaySamples samples, then the block (and padding for the last run).
+    std::array<std::vector<float>, 2> history;
+    std::vector<float> halfway; // halfway points, indexed like the history
+    std::vector<float> peaks;
+    HalfwayTaps halfwayTaps {};
+    FineTable fineTable {};
+    int meterPoints = 0, meterFirst = 0, meterSpan = 0;
+    std::array<std::array<float, maxMeterSpan>, maxMeterPoints> meterTable {};
+    // No estimated point can exceed the window's sample peak times this (rounding included).
     float interpolationBound = 1.0f;
-    std::array<std::array<float, 2 * ringSize>, 2> ring {};
-    std::array<float, 2 * ringSize> magnitudes {}; // the larger of the two channels' magnitudes, mirrored too
     HeldMinimum requiredGains;
     MovingAverage gainAverage;
     float smoothed = 1.0f, releaseCoeff = 0.0f;
-    int64_t written = 0;
 };
 } // namespace orvan

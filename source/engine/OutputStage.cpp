@@ -1,0 +1,156 @@
+#include "engine/OutputStage.h"
+
+#include <cmath>
+
+namespace orvan
+{
+namespace
+{
+    constexpr double smootherRampSeconds = 0.03;
+    constexpr double matchRampSeconds = 0.4;
+    // The level match's power meters: a one-pole of about 20000 samples.
+    constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
+    constexpr double matchFloor = 1e-12;
+    constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
+    // In Master Limpio the waveform marks every column of a block in which the clipper worked.
+    constexpr float masterClipAmount = 0.01f;
+
+    double meanSquareStep (double meanSquare, float left, float right) noexcept
+    {
+        return meanSquareKeep * meanSquare + meanSquareAdd * ((double) left * left + (double) right * right) / 2.0;
+    }
+} // namespace
+
+void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float gain)
+{
+    dryDelay.prepare();
+    drivenDelay.prepare();
+    dryPhase.prepare (sampleRate);
+    drivenPhase.prepare (sampleRate);
+    dcBlocker.prepare (sampleRate);
+    for (auto* b : { &delayedDry, &phasedDry })
+        b->setSize (2, maxBlockSize);
+    finalGains.setSize (1, maxBlockSize);
+
+    mixAmount.reset (sampleRate, smootherRampSeconds);
+    outputGain.reset (sampleRate, smootherRampSeconds);
+    mixAmount.setCurrentAndTargetValue (mix);
+    outputGain.setCurrentAndTargetValue (gain);
+    matchGain.reset (sampleRate, matchRampSeconds);
+    matchGain.setCurrentAndTargetValue (1.0f);
+    inputMeanSquare = outputMeanSquare = 0.0;
+}
+
+void OutputStage::setReferenceDelay (int samples) noexcept
+{
+    dryDelay.setDelay (samples);
+    drivenDelay.setDelay (samples);
+}
+
+void OutputStage::setTargets (float mix, float gain) noexcept
+{
+    mixAmount.setTargetValue (mix);
+    outputGain.setTargetValue (gain);
+}
+
+void OutputStage::measureInput (const float* left, const float* right, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        inputMeanSquare = meanSquareStep (inputMeanSquare, left[j], right[j]);
+}
+
+void OutputStage::alignReferences (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& driven, int numSamples,
+                                   bool master) noexcept
+{
+    float* dryL = delayedDry.getWritePointer (0);
+    float* dryR = delayedDry.getWritePointer (1);
+    float* drivenL = driven.getWritePointer (0);
+    float* drivenR = driven.getWritePointer (1);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        dryL[j] = dry.getSample (0, j);
+        dryR[j] = dry.getSample (1, j);
+        dryDelay.process (dryL[j], dryR[j]);
+        drivenDelay.process (drivenL[j], drivenR[j]);
+    }
+    if (master)
+    {
+        dryPhase.process (dryL, dryR, phasedDry.getWritePointer (0), phasedDry.getWritePointer (1), numSamples);
+        drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
+    }
+}
+
+void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce::AudioBuffer<float>& dry,
+                           juce::AudioBuffer<float>& driven, juce::AudioBuffer<float>& output, int numSamples,
+                           const Settings& s, BlockTaps& taps, Metering& meters) noexcept
+{
+    measureInput (dry.getReadPointer (0), dry.getReadPointer (1), numSamples);
+    alignReferences (dry, driven, numSamples, s.master);
+
+    // Bypass plays the delayed input as it left the delay; mix takes it phase-matched in Master Limpio.
+    const float* const bypassed[2] = { delayedDry.getReadPointer (0), delayedDry.getReadPointer (1) };
+    const float* const mixDry[2] = { s.master ? phasedDry.getReadPointer (0) : bypassed[0],
+                                     s.master ? phasedDry.getReadPointer (1) : bypassed[1] };
+    const float* const reference[2] = { driven.getReadPointer (0), driven.getReadPointer (1) };
+    float* gains = finalGains.getWritePointer (0);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float yL = processed.getSample (0, j), yR = processed.getSample (1, j);
+        if (s.midSide)
+        {
+            const float m = yL, side = yR;
+            yL = m + side;
+            yR = m - side;
+        }
+        if (s.tape)
+        {
+            yL = dcBlocker.process (0, yL);
+            yR = dcBlocker.process (1, yR);
+        }
+
+        const float rL = mixDry[0][j], rR = mixDry[1][j];
+        const float dL = reference[0][j], dR = reference[1][j];
+
+        taps.processedPeak = std::max ({ taps.processedPeak, std::abs (yL), std::abs (yR) });
+        taps.drivenReferencePeak = std::max ({ taps.drivenReferencePeak, std::abs (dL), std::abs (dR) });
+        const float clipAmount = s.master ? (s.clippingActive ? masterClipAmount : 0.0f) : std::abs (dL) - std::abs (yL);
+        meters.addWaveformSample (dL, yL, clipAmount);
+
+        if (s.delta)
+        {
+            yL = dL - yL;
+            yR = dR - yR;
+        }
+        const float m = mixAmount.getNextValue();
+        if (! s.delta)
+        {
+            yL = (1.0f - m) * rL + m * yL;
+            yR = (1.0f - m) * rR + m * yR;
+        }
+
+        outputMeanSquare = meanSquareStep (outputMeanSquare, yL, yR);
+        const float g = outputGain.getNextValue();
+        float finalGain = g;
+        if (s.match && ! s.delta)
+        {
+            const double ratio = std::sqrt ((inputMeanSquare + matchFloor) / (outputMeanSquare + matchFloor));
+            matchGain.setTargetValue ((float) juce::jlimit (minMatchGain, maxMatchGain, ratio));
+            finalGain = g * matchGain.getNextValue();
+        }
+        else
+        {
+            matchGain.setCurrentAndTargetValue (1.0f);
+        }
+
+        if (s.bypass)
+        {
+            yL = bypassed[0][j];
+            yR = bypassed[1][j];
+        }
+        output.setSample (0, j, yL);
+        output.setSample (1, j, yR);
+        gains[j] = finalGain;
+    }
+}
+} // namespace orvan
