@@ -124,6 +124,31 @@ TEST (Frame, MidSideDecodingInvertsEncoding)
             ASSERT_NEAR (a[ch][i], b[ch][i], 1e-6f);
 }
 
+TEST (Frame, BlockSizeDoesNotChangeTheOutput)
+{
+    // Everything that runs on blocks (glue, tone, oversampler, safety limiter, level match) keeps its
+    // state across them; with the parameters set before prepare there is no ramp either.
+    const auto x = stereoNoise (20000, 0.9f);
+    std::vector<std::vector<float>> reference;
+    for (int blockSize : { 512, 1, 7, 129 })
+    {
+        auto p = std::make_unique<OrvanProcessor>();
+        for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+                 { ParamID::drive, 9.0f }, { ParamID::drum, 1.0f }, { ParamID::punch, 4.0f }, { ParamID::body, 2.0f },
+                 { ParamID::balance, 0.3f }, { ParamID::air, 0.5f }, { ParamID::width, 0.6f }, { ParamID::os, 3.0f },
+                 { ParamID::match, 1.0f }, { ParamID::mix, 0.8f } })
+            setParam (*p, id, value);
+        p->setRateAndBufferSizeDetails (48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+        const auto out = processSignal (*p, x, blockSize);
+        if (reference.empty())
+            reference = out;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < out[ch].size(); ++i)
+                ASSERT_EQ (out[ch][i], reference[ch][i]) << "block size " << blockSize << ", channel " << ch << ", sample " << i;
+    }
+}
+
 TEST (Frame, QuickFactorSwitchesLeaveTheHostWithTheLatencyInUse)
 {
     // Each sequence switches the factor on consecutive blocks, faster than the message thread polls.

@@ -127,8 +127,9 @@ TEST (OutputStage, NeutralSettingsStayWithinTheOversamplersRipple)
 
 TEST (OutputStage, BypassIsTheInputDelayedByTheLatency)
 {
-    for (double sr : { 48000.0, 96000.0, 192000.0 })
+    for (double sr : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
     {
+        SCOPED_TRACE (sr);
         auto p = makeProcessor (sr);
         setParam (*p, ParamID::drive, 12.0f);
         setParam (*p, ParamID::match, 1.0f);
@@ -169,6 +170,56 @@ TEST (OutputStage, DeltaIsSilentWhenNothingIsRemoved)
     const auto out = processSignal (*p, x, 512);
     EXPECT_EQ (peakOf (out[0]), 0.0f);
     EXPECT_EQ (peakOf (out[1]), 0.0f);
+}
+
+TEST (OutputStage, MasterLimpioDeltaIsSilentAndMixZeroIsTheDryThroughTheBandPhase)
+{
+    // Glue off and peaks under every threshold: what the engine does is the band split's all-pass.
+    const double sr = 192000.0;
+    const auto x = program (20000, sr, 0.4f);
+    auto setUp = [&] (float delta, float mix) {
+        auto p = makeProcessor (sr);
+        setParam (*p, ParamID::engine, 1.0f);
+        setParam (*p, ParamID::glue, 0.0f);
+        setParam (*p, ParamID::ceiling, 0.0f);
+        setParam (*p, ParamID::delta, delta);
+        setParam (*p, ParamID::mix, mix);
+        p->prepareToPlay (sr, 512);
+        return p;
+    };
+
+    auto delta = setUp (1.0f, 1.0f);
+    const auto removed = processSignal (*delta, x, 512);
+    EXPECT_LT (std::max (peakOf (removed[0]), peakOf (removed[1])), 1e-5f);
+
+    auto dry = setUp (0.0f, 0.0f);
+    const auto out = processSignal (*dry, x, 512);
+    Signal phased = x;
+    AllPassNetwork network;
+    network.prepare (sr);
+    network.process (x[0].data(), x[1].data(), phased[0].data(), phased[1].data(), (int) x[0].size());
+    expectDelayed (phased, out, dry->getLatencySamples(), 0.0f);
+}
+
+TEST (OutputStage, DeltaIsNotSafetyLimitedAndTakesTheOutputGain)
+{
+    const auto x = program (20000, 48000.0, 0.9f);
+    Signal outputs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        auto p = makeProcessor (48000.0);
+        setParam (*p, ParamID::engine, 0.0f);
+        setParam (*p, ParamID::drive, 12.0f);
+        setParam (*p, ParamID::ceiling, -12.0f);
+        setParam (*p, ParamID::delta, 1.0f);
+        setParam (*p, ParamID::output, i == 0 ? 0.0f : 6.0f);
+        p->prepareToPlay (48000.0, 512);
+        outputs[i] = processSignal (*p, x, 512);
+    }
+    // What the clipper removed at 12 dB of drive into a -12 dB ceiling is far above that ceiling.
+    EXPECT_GT (peakOf (outputs[0][0]), 4.0f * dbToGain (-12.0f));
+    for (size_t i = 0; i < outputs[0][0].size(); ++i)
+        ASSERT_EQ (outputs[1][0][i], outputs[0][0][i] * dbToGain (6.0f)) << i;
 }
 
 TEST (OutputStage, MixZeroIsTheDelayedDrySignal)

@@ -53,12 +53,6 @@ void OutputStage::setTargets (float mix, float gain) noexcept
     outputGain.setTargetValue (gain);
 }
 
-void OutputStage::measureInput (const float* left, const float* right, int numSamples) noexcept
-{
-    for (int j = 0; j < numSamples; ++j)
-        inputMeanSquare = meanSquareStep (inputMeanSquare, left[j], right[j]);
-}
-
 void OutputStage::alignReferences (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& driven, int numSamples,
                                    bool master) noexcept
 {
@@ -84,7 +78,7 @@ void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce
                            juce::AudioBuffer<float>& driven, juce::AudioBuffer<float>& output, int numSamples,
                            const Settings& s, BlockTaps& taps, Metering& meters) noexcept
 {
-    measureInput (dry.getReadPointer (0), dry.getReadPointer (1), numSamples);
+    const float* const input[2] = { dry.getReadPointer (0), dry.getReadPointer (1) };
     alignReferences (dry, driven, numSamples, s.master);
 
     // Bypass plays the delayed input as it left the delay; mix takes it phase-matched in Master Limpio.
@@ -129,6 +123,8 @@ void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce
             yR = (1.0f - m) * rR + m * yR;
         }
 
+        // Both powers advance sample by sample, so the level match does not depend on the block size.
+        inputMeanSquare = meanSquareStep (inputMeanSquare, input[0][j], input[1][j]);
         outputMeanSquare = meanSquareStep (outputMeanSquare, yL, yR);
         const float g = outputGain.getNextValue();
         float finalGain = g;

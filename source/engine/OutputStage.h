@@ -32,9 +32,6 @@ public:
     /** New targets for the block (30 ms ramps). */
     void setTargets (float mix, float outputGain) noexcept;
 
-    /** The block's raw input, for the level match's input power. */
-    void measureInput (const float* left, const float* right, int numSamples) noexcept;
-
     /** processed: the clipper's output (L/R, or M/S); dry, driven: the block's input and driven signal.
         Fills output (the pair for the safety limiter) and finalGains; taps and meters get the meter
         taps of this stretch. */
