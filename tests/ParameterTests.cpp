@@ -142,13 +142,87 @@ TEST (Parameters, TypedValuesParseLikeTheValueEntry)
     }
 }
 
+TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
+{
+    // A host's typed entry goes through the parameter's own text-to-value: what the parameter shows,
+    // typed back, must land on a value that shows the same.
+    OrvanProcessor p;
+    const std::pair<const char*, std::vector<float>> table[] = {
+        { "drive", { 0.0f, 3.5f, 12.25f, 24.0f } },     { "ceiling", { -12.0f, -1.0f, -0.1f, 0.0f } },
+        { "soft", { 0.0f, 0.35f, 0.5f, 1.0f } },         { "output", { -24.0f, -6.5f, 0.0f, 6.0f, 12.0f } },
+        { "mix", { 0.0f, 0.5f, 1.0f } },                 { "punch", { -12.0f, -1.5f, 0.0f, 4.0f } },
+        { "attack", { 0.5f, 3.5f, 8.0f, 20.0f, 50.0f } }, { "body", { -6.0f, 0.0f, 2.5f } },
+        { "release", { 20.0f, 120.0f, 500.0f } },         { "link", { 0.0f, 0.37f, 1.0f } },
+        { "glue", { 0.0f, 0.45f, 1.0f } },               { "balance", { -1.0f, -0.3f, 0.0f, 0.05f, 0.3f, 1.0f } },
+        { "lowg", { -6.0f, 0.0f, 1.5f } },               { "midg", { -2.0f, 0.5f } },
+        { "highg", { 6.0f, -0.5f } },                    { "air", { 0.0f, 0.25f } },
+        { "width", { 0.6f, 1.0f } },                     { "clipshare", { 0.0f, 1.0f, 6.0f } },
+    };
+    for (const auto& [id, values] : table)
+    {
+        auto* param = p.getParameters().getParameter (id);
+        for (float value : values)
+        {
+            const auto shown = param->getText (param->convertTo0to1 (value), 100);
+            param->setValueNotifyingHost (param->convertTo0to1 (juce::String (id) == "ceiling" ? -6.0f : 0.4f));
+            const float typed = param->getValueForText (shown);
+            EXPECT_EQ (param->getText (typed, 100), shown) << id << " '" << shown << "'";
+        }
+    }
+
+    // Choices and switches take their own texts; text without a value changes nothing.
+    auto* shape = p.getParameters().getParameter ("shape");
+    for (const char* text : { "Redondo", "redondo", "2" })
+        EXPECT_EQ (shape->getText (shape->getValueForText (text), 100), "Redondo") << text;
+    auto* drum = p.getParameters().getParameter ("drum");
+    EXPECT_EQ (drum->getValueForText (drum->getText (1.0f, 100)), 1.0f);
+    EXPECT_EQ (drum->getValueForText (drum->getText (0.0f, 100)), 0.0f);
+    auto* output = p.getParameters().getParameter ("output");
+    orvan::test::setParam (p, "output", -3.0f);
+    EXPECT_EQ (output->getValueForText ("loud"), output->getValue());
+    EXPECT_EQ (output->getText (output->getValueForText ("50 %"), 100), "+12.0 dB"); // a number is a number
+    auto* mix = p.getParameters().getParameter ("mix");
+    EXPECT_EQ (mix->getText (mix->getValueForText ("50 %"), 100), "50 %");
+    auto* balance = p.getParameters().getParameter ("balance");
+    EXPECT_EQ (balance->getText (balance->getValueForText ("CUERPO 30 %"), 100), "CUERPO 30 %");
+}
+
+TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        std::optional<float> expected;
+    };
+    const Case cases[] = {
+        { "drive", "1e2", std::nullopt },  { "attack", "x5", std::nullopt },    { "drive", "5x", std::nullopt },
+        { "drive", "--5", std::nullopt },  { "drive", "5 5", std::nullopt },    { "drive", "", std::nullopt },
+        { "drive", "6", 6.0f },            { "drive", "+6.0 dB", 6.0f },        { "ceiling", "-1.00 dBFS", -1.0f },
+        { "ceiling", "-1", -1.0f },        { "attack", "20 ms", 20.0f },        { "mix", "50 %", 0.5f },
+        { "soft", "35", 0.35f },           { "output", "-3,5", -3.5f },         { "balance", "cuerpo 20", 0.2f },
+        { "balance", "BRILLO 30 %", -0.3f }, { "balance", "CENTRO", 0.0f },     { "balance", "cuerpo", std::nullopt },
+        { "drive", "brillo 3", std::nullopt },
+    };
+    OrvanProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto value = parseStrictValue (c.id, c.text, p.getParameters().getParameter (c.id)->getNormalisableRange());
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
+        if (value)
+        {
+            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+        }
+    }
+}
+
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)
 {
     OrvanProcessor p;
     EXPECT_FALSE (p.applyTypedValue ("output", "letters"));
-    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    EXPECT_EQ (p.getUndoDepth(), 0);
     EXPECT_TRUE (p.applyTypedValue ("output", "-3,5"));
-    EXPECT_EQ (p.getHistory().undoDepth(), 1);
+    EXPECT_EQ (p.getUndoDepth(), 1);
     EXPECT_NEAR (test::getParam (p, "output"), -3.5f, 1e-5f);
     p.undoLast();
     EXPECT_NEAR (test::getParam (p, "output"), 0.0f, 1e-6f);

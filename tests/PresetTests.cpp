@@ -41,17 +41,32 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 
 TEST_F (Presets, EveryFactoryPresetSetsItsValuesAndResetsTheRest)
 {
-    const auto& list = factoryPresets();
-    ASSERT_EQ (list.size(), 16u);
-    const char* names[] = { "Init (transparente)", "Master Presencia", "Master Suave", "Master Fuerte", "Master Brillante",
-                            "Master Club (muy fuerte)", "Reggaeton - Master Fuerte", "Trap - Master 808", "Pop Brillante",
-                            "Trap - 808 Gordo", "Drill - Duro", "Drums - Punch", "Drums - Snap Trap",
-                            "Bus de Drums - Cinta", "Voz - Control de Picos", "Loudness Maximo" };
+    // The sixteen presets as the product defines them, written out here on their own.
+    using Values = std::map<juce::String, float>;
+    const std::pair<const char*, Values> table[] = {
+        { "Init (transparente)", { { "engine", 1 }, { "glue", 0 }, { "clipshare", 0.3f }, { "drive", 0 }, { "ceiling", -0.1f }, { "soft", 0.35f }, { "shape", 1 } } },
+        { "Master Presencia", { { "engine", 1 }, { "drive", 4 }, { "glue", 0.4f }, { "clipshare", 3 }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.6f }, { "air", 0.3f }, { "midg", 1 } } },
+        { "Master Suave", { { "engine", 1 }, { "drive", 3 }, { "glue", 0.35f }, { "clipshare", 1.5f }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.15f } } },
+        { "Master Fuerte", { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f }, { "midg", 0.5f } } },
+        { "Master Brillante", { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.6f }, { "air", 0.4f }, { "balance", -0.3f } } },
+        { "Master Club (muy fuerte)", { { "engine", 1 }, { "drive", 7.5f }, { "glue", 0.55f }, { "clipshare", 4 }, { "ceiling", -0.2f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f } } },
+        { "Reggaeton - Master Fuerte", { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f }, { "drum", 1 }, { "punch", 1.5f }, { "attack", 8 }, { "body", -0.5f }, { "release", 120 } } },
+        { "Trap - Master 808", { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.5f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.7f }, { "shape", 2 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.2f } } },
+        { "Pop Brillante", { { "engine", 1 }, { "drive", 4.5f }, { "glue", 0.45f }, { "clipshare", 2.5f }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.5f }, { "balance", -0.2f }, { "highg", 1 } } },
+        { "Trap - 808 Gordo", { { "engine", 0 }, { "drive", 6 }, { "ceiling", -0.1f }, { "soft", 0.45f }, { "shape", 2 } } },
+        { "Drill - Duro", { { "engine", 0 }, { "drive", 4 }, { "ceiling", -0.1f }, { "soft", 0.15f }, { "shape", 0 } } },
+        { "Drums - Punch", { { "engine", 0 }, { "drive", 3 }, { "ceiling", -0.3f }, { "soft", 0.2f }, { "shape", 0 }, { "drum", 1 }, { "punch", 4 }, { "attack", 10 }, { "body", -2 }, { "release", 140 } } },
+        { "Drums - Snap Trap", { { "engine", 0 }, { "drive", 3.5f }, { "ceiling", -0.3f }, { "soft", 0.25f }, { "shape", 0 }, { "drum", 1 }, { "punch", 6 }, { "attack", 3 }, { "body", -1.5f }, { "release", 80 } } },
+        { "Bus de Drums - Cinta", { { "engine", 0 }, { "drive", 6 }, { "ceiling", -0.5f }, { "soft", 0.6f }, { "shape", 3 }, { "mix", 0.85f } } },
+        { "Voz - Control de Picos", { { "engine", 0 }, { "drive", 1.5f }, { "ceiling", -1 }, { "soft", 0.7f }, { "shape", 2 } } },
+        { "Loudness Maximo", { { "engine", 1 }, { "drive", 9 }, { "glue", 0.6f }, { "clipshare", 5 }, { "ceiling", -0.1f }, { "soft", 0.4f }, { "shape", 1 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.2f } } },
+    };
+    ASSERT_EQ (factoryPresets().size(), std::size (table));
 
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < (int) std::size (table); ++i)
     {
-        SCOPED_TRACE (names[i]);
-        EXPECT_STREQ (list[(size_t) i].name, names[i]);
+        const auto& [name, values] = table[i];
+        SCOPED_TRACE (name);
         for (auto* id : { "drive", "width", "air", "punch", "os" })
             setParam (p, id, 1.0f); // something to reset
         setParam (p, ParamID::bypass, 1.0f);
@@ -64,10 +79,7 @@ TEST_F (Presets, EveryFactoryPresetSetsItsValuesAndResetsTheRest)
         for (auto* param : p.getParameters().processor.getParameters())
             param->removeListener (&counter);
 
-        EXPECT_EQ (presets().getCurrentPresetName(), names[i]);
-        std::map<juce::String, float> expected;
-        for (const auto& [id, value] : list[(size_t) i].values)
-            expected[id] = value;
+        EXPECT_EQ (presets().getCurrentPresetName(), name);
         for (auto* param : p.getParameters().processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
@@ -77,7 +89,8 @@ TEST_F (Presets, EveryFactoryPresetSetsItsValuesAndResetsTheRest)
                 EXPECT_EQ (counter.begins[param->getParameterIndex()], 0) << id;
                 continue;
             }
-            const float want = expected.count (id) ? expected[id] : defaultOf (p, id);
+            const auto found = values.find (id);
+            const float want = found != values.end() ? found->second : defaultOf (p, id);
             EXPECT_NEAR (getParam (p, id.toRawUTF8()), want, 0.006f) << id;
             EXPECT_GE (counter.begins[param->getParameterIndex()], 1) << id;
             EXPECT_EQ (counter.begins[param->getParameterIndex()], counter.ends[param->getParameterIndex()]) << id;
@@ -240,6 +253,59 @@ TEST_F (Presets, LoadingRules)
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 6.0f);
         EXPECT_EQ (presets().getCurrentPresetName(), "only drive");
     }
+}
+
+TEST_F (Presets, NamesStartingWithATildeSaveInTheFolder)
+{
+    for (auto* name : { "~x", "~", "~/x", "~root" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (presets().savePresetFile (name));
+        const auto saved = PresetManager::presetFileFor (name);
+        EXPECT_EQ (saved.getParentDirectory(), PresetManager::presetsFolder());
+        EXPECT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (presets().getCurrentPresetName(), saved.getFileNameWithoutExtension());
+    }
+    EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("x").exists());
+    EXPECT_EQ (PresetManager::presetFileFor ("~x").getFileName(), "~x.zelp");
+}
+
+TEST_F (Presets, NamesLikeCommandsAreJustNames)
+{
+    // A name is only ever a file name: nothing in it is run or followed.
+    for (auto* name : { "$(touch y)", "`touch y`", "a; rm -rf ~", "../x", "a/b" })
+        EXPECT_TRUE (presets().savePresetFile (name)) << name;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        EXPECT_EQ (f.getParentDirectory(), PresetManager::presetsFolder()) << f.getFullPathName();
+    EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("y").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("y").exists());
+}
+
+TEST_F (Presets, AnInterruptedSavesTemporaryFileIsNotListed)
+{
+    writeFile ("kept", "<ZELPRESET/>");
+    ASSERT_TRUE (PresetManager::presetsFolder().getChildFile (".kept_temp1a2b3c4d.zelp").replaceWithText ("<ZELPRESET/>"));
+    const auto files = PresetManager::userPresetFiles();
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0].getFileName(), "kept.zelp");
+}
+
+TEST_F (Presets, DamagedValuesAndHugeFilesChangeNothing)
+{
+    setParam (p, ParamID::drive, 3.0f);
+    for (auto* value : { "nan", "inf", "-inf", "1e999" })
+    {
+        writeFile ("damaged", juce::String ("<ZELPRESET><P id=\"drive\" v=\"") + value + "\"/></ZELPRESET>");
+        EXPECT_TRUE (presets().loadPresetFile (presetFile ("damaged"))) << value;
+        EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f) << value;
+    }
+
+    std::string huge = "<ZELPRESET><P id=\"drive\" v=\"9\"/>";
+    huge.append ((size_t) (1 << 20), ' ');
+    huge += "</ZELPRESET>";
+    ASSERT_TRUE (presetFile ("huge").replaceWithData (huge.data(), huge.size()));
+    EXPECT_FALSE (presets().loadPresetFile (presetFile ("huge")));
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
 }
 
 TEST_F (Presets, OnlyZelpFilesDirectlyInTheFolderAreListed)

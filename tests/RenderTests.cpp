@@ -5,7 +5,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 
 using namespace orvan;
 
@@ -156,6 +159,7 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
     writeWav (file ("three.wav"), program (3, 4800, 48000.0), 48000.0);
+    writeWav (file ("slow.wav"), program (2, 4000, 4000.0), 4000.0);
     ASSERT_TRUE (file ("text.wav").replaceWithText ("not audio"));
     ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
     const auto in = file ("in.wav").getFullPathName();
@@ -177,6 +181,9 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         { { in, oldOut, "--set", "loudness=3" }, "unknown parameter 'loudness'", 1 },
         { { in, oldOut, "--set", "drive=loud" }, "cannot read 'loud'", 1 },
         { { in, oldOut, "--set", "shape=Square" }, "cannot read 'Square'", 1 },
+        { { in, oldOut, "--set", "drive=1e2" }, "cannot read '1e2' as a value for drive", 1 },
+        { { in, oldOut, "--set", "attack=x5" }, "cannot read 'x5' as a value for attack", 1 },
+        { { file ("slow.wav").getFullPathName(), oldOut }, "sample rate of 4000 Hz", 1 },
         { { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, "output folder", 1 },
         { { in, oldOut, "--format", "mp3" }, "unknown output format", 2 },
         { { in, oldOut, "--block", "0" }, "--block", 2 },
@@ -192,6 +199,100 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ (folderContents(), before) << c.args.joinIntoString (" ");
         EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
+    }
+}
+
+TEST_F (Render, TheOutputsExtensionDecidesTheFormat)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    const auto in = file ("in.wav").getFullPathName();
+    struct Case
+    {
+        const char* output;
+        const char* format; // nullptr: no --format
+        const char* expectedFormat; // nullptr: refused
+    };
+    const Case cases[] = {
+        { "a.wav", nullptr, "WAV file" },      { "a.WAV", "wav32f", "WAV file" },  { "a.wav", "flac24", nullptr },
+        { "a.flac", nullptr, "FLAC file" },    { "a.flac", "flac24", "FLAC file" }, { "a.flac", "wav24", nullptr },
+        { "a.aiff", nullptr, "AIFF file" },    { "a.aif", "aiff24", "AIFF file" },  { "a.aif", "wav32f", nullptr },
+        { "a.mp3", nullptr, nullptr },         { "noextension", nullptr, nullptr }, { "a.wav", "aiff24", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.output) + " " + (c.format ? c.format : "-"));
+        file (c.output).deleteFile();
+        juce::StringArray args { in, file (c.output).getFullPathName() };
+        if (c.format != nullptr)
+            args.addArray ({ "--format", c.format });
+        if (c.expectedFormat == nullptr)
+        {
+            EXPECT_EQ (run (args), 2);
+            EXPECT_FALSE (file (c.output).exists());
+            continue;
+        }
+        ASSERT_EQ (run (args), 0) << err.str();
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (c.output)));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), c.expectedFormat);
+        EXPECT_EQ ((int) reader->bitsPerSample, c.format != nullptr && juce::String (c.format) == "wav32f" ? 32 : 24);
+    }
+}
+
+TEST_F (Render, AFailedFinalWriteLeavesTheOutputAsItWas)
+{
+    // A file size limit (as a full disk would) lets the audio through but fails the closing writes.
+    writeWav (file ("in.wav"), program (2, 48000, 48000.0), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("sized.wav").getFullPathName() }), 0);
+    const auto fullSize = file ("sized.wav").getSize();
+    ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
+
+    rlimit saved {};
+    getrlimit (RLIMIT_FSIZE, &saved);
+    const auto previousHandler = signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = (rlim_t) fullSize - 16;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const int code = run ({ file ("in.wav").getFullPathName(), file ("old.wav").getFullPathName() });
+    setrlimit (RLIMIT_FSIZE, &saved);
+    signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (code, 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("failed")) << err.str();
+    EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "old.wav", "sized.wav" }));
+}
+
+TEST_F (Render, AnInterruptedRenderLeavesNothing)
+{
+    writeWav (file ("in.wav"), program (2, 48000, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
+    const std::atomic<bool> stop { true }; // Ctrl-C arrived
+    EXPECT_EQ (render::run ({ file ("in.wav").getFullPathName(), file ("old.wav").getFullPathName() }, out, err, false, &stop),
+               130);
+    EXPECT_TRUE (juce::String (err.str()).contains ("interrupted")) << err.str();
+    EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "old.wav" }));
+}
+
+TEST_F (Render, JsonNumbersHaveTwoDecimals)
+{
+    writeWav (file ("in.wav"), program (2, 9600, 48000.0), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--json" }), 0);
+    const auto parsed = juce::JSON::parse (juce::String (out.str()));
+    ASSERT_TRUE (parsed.isObject()) << out.str();
+    for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "max_reduction_db", "short_term_lufs", "integrated_lufs" })
+        EXPECT_TRUE (parsed.hasProperty (key)) << key;
+    // Every number is written with exactly two decimals.
+    const auto text = juce::String (out.str());
+    for (const auto& token : juce::StringArray::fromTokens (text.removeCharacters ("{}\"\n"), ", ", ""))
+    {
+        if (token.containsAnyOf ("0123456789"))
+        {
+            EXPECT_EQ (token.fromLastOccurrenceOf (".", false, false).length(), 2) << token;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 #include <signal.h>
 #include <sys/resource.h>
@@ -63,8 +64,8 @@ struct Snapshot
 
 Snapshot snapshotOf (OrvanProcessor& p)
 {
-    return { allValues (p), p.getPresetManager().getCurrentPresetName(), p.getHistory().getSlot (0),
-             p.getHistory().getSlot (1), p.getAbIndex(), p.getUiScale() };
+    return { allValues (p), p.getPresetManager().getCurrentPresetName(), p.getAbSlot (0),
+             p.getAbSlot (1), p.getAbIndex(), p.getUiScale() };
 }
 
 /** A processor with non-default everything. */
@@ -204,7 +205,7 @@ TEST (AB, FirstPressCopiesAndThenSwaps)
     p.toggleAB();
     EXPECT_EQ (allValues (p), values);
     EXPECT_EQ (p.getAbIndex(), 1);
-    EXPECT_EQ (p.getHistory().getSlot (0), p.getHistory().getSlot (1));
+    EXPECT_EQ (p.getAbSlot (0), p.getAbSlot (1));
 
     setParam (p, ParamID::drive, 9.0f); // edit B
     p.toggleAB();
@@ -212,7 +213,7 @@ TEST (AB, FirstPressCopiesAndThenSwaps)
     EXPECT_EQ (p.getAbIndex(), 0);
     p.toggleAB();
     EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 9.0f);
-    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    EXPECT_EQ (p.getUndoDepth(), 0);
     EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Default");
 }
 
@@ -243,9 +244,9 @@ TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
         setParam (p, ParamID::output, (float) -i * 0.1f);
         p.pushUndoSnapshot();
     }
-    EXPECT_EQ (p.getHistory().undoDepth(), 50);
+    EXPECT_EQ (p.getUndoDepth(), 50);
     p.toggleAB();
-    const auto slotA = p.getHistory().getSlot (0);
+    const auto slotA = p.getAbSlot (0);
     p.getPresetManager().setCurrentPresetName ("X");
 
     for (int i = 59; i >= 10; --i)
@@ -253,11 +254,11 @@ TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
         p.undoLast();
         ASSERT_NEAR (getParam (p, ParamID::output), -i * 0.1f, 1e-4f);
     }
-    EXPECT_EQ (p.getHistory().undoDepth(), 0);
+    EXPECT_EQ (p.getUndoDepth(), 0);
     setParam (p, ParamID::output, 5.0f);
     p.undoLast(); // the 51st does nothing
     EXPECT_FLOAT_EQ (getParam (p, ParamID::output), 5.0f);
-    EXPECT_EQ (p.getHistory().getSlot (0), slotA);
+    EXPECT_EQ (p.getAbSlot (0), slotA);
     EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "X");
 }
 
@@ -399,4 +400,151 @@ TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)
     EXPECT_EQ (p.getThemeIndex(), 4);
     p.setThemeIndex (2);
     EXPECT_EQ (readThemeIndex(), 2);
+}
+
+namespace
+{
+/** A state whose every PARAM holds the value given, as a damaged project file could. */
+juce::String stateWithValues (OrvanProcessor& p, const juce::String& value)
+{
+    auto xml = p.getParameters().copyState().createXml();
+    for (auto* param : xml->getChildIterator())
+        param->setAttribute ("value", value);
+    return xml->toString();
+}
+
+bool everyValueFinite (OrvanProcessor& p)
+{
+    for (auto* param : p.getParameters().processor.getParameters())
+        if (! std::isfinite (param->getValue()))
+            return false;
+    return true;
+}
+
+bool outputIsFinite (OrvanProcessor& p)
+{
+    const auto out = processSignal (p, { noise (2048, 0.8f, 1), noise (2048, 0.8f, 2) }, 512);
+    for (const auto& channel : out)
+        for (float v : channel)
+            if (! std::isfinite (v))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (State, NonFiniteValuesNeverReachAParameter)
+{
+    for (const char* value : { "nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (value);
+        // The whole state.
+        auto p = makeProcessor();
+        setParam (*p, ParamID::drive, 6.0f);
+        const auto poisoned = blobFromXml (stateWithValues (*p, value));
+        p->setStateInformation (poisoned.getData(), (int) poisoned.getSize());
+        EXPECT_TRUE (everyValueFinite (*p));
+        EXPECT_EQ (getParam (*p, ParamID::drive), 0.0f); // treated as missing: the default
+        EXPECT_TRUE (outputIsFinite (*p));
+
+        // An A/B slot that a restored state brought.
+        auto q = makeProcessor();
+        auto xml = q->getParameters().copyState().createXml();
+        xml->setAttribute ("abB", stateWithValues (*q, value));
+        const auto withSlot = blobFromXml (xml->toString());
+        q->setStateInformation (withSlot.getData(), (int) withSlot.getSize());
+        q->toggleAB();
+        EXPECT_TRUE (everyValueFinite (*q));
+        EXPECT_TRUE (outputIsFinite (*q));
+
+        // A snapshot, as undo restores it.
+        auto r = makeProcessor();
+        StateHistory history (r->getParameters());
+        EXPECT_TRUE (history.restoreSnapshot (stateWithValues (*r, value)));
+        EXPECT_TRUE (everyValueFinite (*r));
+    }
+}
+
+TEST (State, HostileXmlIsRefusedBeforeParsing)
+{
+    juce::String deep = "<ORVANPARAMS>";
+    for (int i = 0; i < 100; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 100; ++i)
+        deep << "</a>";
+    deep << "</ORVANPARAMS>";
+    const juce::String entities = "<?xml version=\"1.0\"?><!DOCTYPE ORVANPARAMS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                  "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><ORVANPARAMS preset=\"&b;\"><PARAM id=\"drive\" "
+                                  "value=\"3\"/></ORVANPARAMS>";
+    const juce::String entityOnly = "<ORVANPARAMS><!ENTITY x \"y\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>";
+
+    auto p = customised();
+    const auto before = snapshotOf (*p);
+    for (const auto& text : { deep, entities, entityOnly })
+    {
+        EXPECT_EQ (parseXmlText (text), nullptr) << text.substring (0, 40);
+        const auto blob = blobFromText (text.toStdString());
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshotOf (*p), before);
+    }
+    EXPECT_EQ (xmlNestingDepth ("<a><b x=\"<c>\"/><c><d/></c></a>"), 3);
+
+    // In a slot too: the A/B press finds nothing it can restore.
+    StateHistory history (p->getParameters());
+    EXPECT_FALSE (history.restoreSnapshot (deep));
+}
+
+TEST (State, SavingAndRestoringOnOneThreadWhileTheEditorUsesAbAndUndoOnAnother)
+{
+    // A host may call these from a thread other than the editor's; the state lock keeps the slots,
+    // the history and the scale whole (the thread sanitizer build checks this for races).
+    auto p = makeProcessor();
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto blob = saveState (*p);
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        done = true;
+    });
+    int presses = 0;
+    while (! done.load() || presses < 20)
+    {
+        p->toggleAB();
+        p->pushUndoSnapshot();
+        p->setUiScale (presses % 2 == 0 ? 0.8f : 1.2f);
+        p->undoLast();
+        EXPECT_LE (p->getUndoDepth(), StateHistory::maxUndoSteps);
+        ++presses;
+    }
+    host.join();
+    EXPECT_TRUE (p->getUiScale() == 0.8f || p->getUiScale() == 1.2f);
+}
+
+TEST_F (SettingsFiles, NumbersReadTheSameInADecimalCommaLocale)
+{
+    // The locale is built into the test tree (localedef), so the machine needs none of its own.
+    setenv ("LOCPATH", ORVAN_TEST_LOCALE_DIR, 1);
+    ASSERT_NE (std::setlocale (LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    EXPECT_EQ (std::strtod ("1.100", nullptr), 1.0); // the C library now reads a comma as the point
+
+    EXPECT_FLOAT_EQ (parseWindowScale ("1.100"), 1.1f);
+    const auto range = juce::NormalisableRange<float> (-24.0f, 12.0f);
+    EXPECT_FLOAT_EQ (*parseTypedValue (ParamID::output, "1.100", range), 1.1f);
+    EXPECT_FLOAT_EQ (*parseTypedValue (ParamID::output, "3,5", range), 3.5f);
+    EXPECT_FLOAT_EQ (*parseStrictValue (ParamID::output, "-2.25 dB", range), -2.25f);
+    ASSERT_TRUE (windowScaleFile().replaceWithText ("1.100"));
+    EXPECT_FLOAT_EQ (readWindowScale(), 1.1f);
+    std::setlocale (LC_NUMERIC, "C");
+}
+
+TEST (TextBytes, LeadingNumbers)
+{
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        { "1.5", 1.5 },       { "  -2.25xyz", -2.25 }, { "+3", 3.0 },           { ".5", 0.5 },      { "7.", 7.0 },
+        { "abc", std::nullopt }, { "", std::nullopt },    { "--1", std::nullopt }, { "+-1", std::nullopt },
+        { "1e2", 100.0 },      { "\n0.900\n", 0.9 },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (readLeadingNumber (text), expected) << text;
 }

@@ -371,8 +371,57 @@ bool OrvanProcessor::applyTypedValue (const juce::String& paramId, const juce::S
     return true;
 }
 
+void OrvanProcessor::toggleAB()
+{
+    const juce::ScopedLock lock (stateLock);
+    history.toggleAB();
+}
+
+void OrvanProcessor::pushUndoSnapshot()
+{
+    const juce::ScopedLock lock (stateLock);
+    history.pushUndoSnapshot();
+}
+
+void OrvanProcessor::undoLast()
+{
+    const juce::ScopedLock lock (stateLock);
+    history.undoLast();
+}
+
+int OrvanProcessor::getUndoDepth() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return history.undoDepth();
+}
+
+juce::String OrvanProcessor::getAbSlot (int index) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return history.getSlot (index);
+}
+
+int OrvanProcessor::getAbIndex() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return history.getAbIndex();
+}
+
+float OrvanProcessor::getUiScale() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return uiScale;
+}
+
+void OrvanProcessor::setUiScale (float scale)
+{
+    const juce::ScopedLock lock (stateLock);
+    uiScale = scale;
+}
+
 void OrvanProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     StateExtras extras { presets.getCurrentPresetName(), history.getSlot (0), history.getSlot (1), history.getAbIndex(),
                          uiScale };
     writeStateBlob (parameters, extras, destData);
@@ -385,6 +434,7 @@ void OrvanProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto& e = restored->extras;
+    const juce::ScopedLock lock (stateLock);
     presets.setCurrentPresetName (e.presetName);
     history.setSlots (e.slotA, e.slotB, e.abIndex);
     uiScale = e.uiScale;

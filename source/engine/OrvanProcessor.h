@@ -55,16 +55,18 @@ public:
     /** Message thread: applies the latency that the audio thread found for a new oversampling factor. */
     void handleAsyncUpdate() override;
 
-    // Message-thread state for the editor.
+    // State for the editor. A host may save or restore the state on another thread while the editor
+    // uses A/B, undo or the scale, so these take a lock (never taken by the audio thread).
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
     orvan::PresetManager& getPresetManager() noexcept { return presets; }
-    void toggleAB() { history.toggleAB(); }
-    void pushUndoSnapshot() { history.pushUndoSnapshot(); }
-    void undoLast() { history.undoLast(); }
-    const orvan::StateHistory& getHistory() const noexcept { return history; }
-    int getAbIndex() const noexcept { return history.getAbIndex(); }
-    float getUiScale() const noexcept { return uiScale; }
-    void setUiScale (float scale) noexcept { uiScale = scale; }
+    void toggleAB();
+    void pushUndoSnapshot();
+    void undoLast();
+    int getUndoDepth() const;
+    juce::String getAbSlot (int index) const;
+    int getAbIndex() const;
+    float getUiScale() const;
+    void setUiScale (float scale);
     int getThemeIndex() const noexcept { return themeIndex; }
     /** Sets the theme and remembers it in tema.txt. */
     void setThemeIndex (int index);
@@ -109,6 +111,7 @@ private:
     orvan::PresetManager presets;
     orvan::StateHistory history;
     float uiScale = 0.0f;
+    juce::CriticalSection stateLock; // guards history and uiScale
     int themeIndex = 0;
 
     struct RawParameters

@@ -1,5 +1,9 @@
 #include "state/Parameters.h"
 
+#include "state/TextBytes.h"
+
+#include <cstring>
+
 namespace orvan
 {
 namespace
@@ -8,20 +12,51 @@ namespace
     using Format = juce::String (*) (float);
     constexpr int versionHint = 1;
 
+    /** A float parameter whose typed text (a host's text entry) is read as the value entry reads it,
+        so every text it shows reads back as the same value; text without a number changes nothing. */
+    class FloatParameter : public juce::AudioParameterFloat
+    {
+    public:
+        using AudioParameterFloat::AudioParameterFloat;
+
+    private:
+        float getValueForText (const juce::String& text) const override
+        {
+            const auto plain = parseTypedValue (paramID, text, range);
+            return convertTo0to1 (plain ? *plain : get());
+        }
+    };
+
+    /** A choice that also takes its texts in any letter case, or its index. */
+    class ChoiceParameter : public juce::AudioParameterChoice
+    {
+    public:
+        using AudioParameterChoice::AudioParameterChoice;
+
+    private:
+        float getValueForText (const juce::String& text) const override
+        {
+            const auto t = text.trim();
+            int index = choices.indexOf (t, true);
+            if (index < 0 && t.isNotEmpty() && t.containsOnly ("0123456789"))
+                index = t.getIntValue();
+            return convertTo0to1 ((float) (juce::isPositiveAndBelow (index, choices.size()) ? index : getIndex()));
+        }
+    };
+
     void addFloat (Layout& layout, const char* id, const char* name, float start, float end, float interval,
                    float skew, float defaultValue, Format format)
     {
         auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
             [format] (float value, int) { return format (value); });
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
-                                                                 juce::NormalisableRange<float> (start, end, interval, skew),
-                                                                 defaultValue, attributes));
+        layout.add (std::make_unique<FloatParameter> (juce::ParameterID { id, versionHint }, name,
+                                                      juce::NormalisableRange<float> (start, end, interval, skew),
+                                                      defaultValue, attributes));
     }
 
     void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name, choices,
-                                                                  defaultIndex));
+        layout.add (std::make_unique<ChoiceParameter> (juce::ParameterID { id, versionHint }, name, choices, defaultIndex));
     }
 
     void addBool (Layout& layout, const char* id, const char* name)
@@ -108,10 +143,15 @@ std::optional<float> parseTypedValue (const juce::String& paramId, const juce::S
     const bool saysBody = text.containsIgnoreCase ("cuerpo");
 
     const auto digits = text.replaceCharacter (',', '.').retainCharacters ("0123456789.-+");
+    if (paramId == ParamID::balance && digits.isEmpty() && text.trim().equalsIgnoreCase ("centro"))
+        return 0.0f; // its own text for the centre
     if (digits.isEmpty() || digits == "-" || digits == "+")
         return std::nullopt;
 
-    float value = (float) std::strtod (digits.toRawUTF8(), nullptr);
+    const auto number = readLeadingNumber (digits.toStdString());
+    if (! number)
+        return std::nullopt;
+    float value = (float) *number;
 
     if (isPercentParameter (paramId))
     {
@@ -128,6 +168,39 @@ std::optional<float> parseTypedValue (const juce::String& paramId, const juce::S
     }
 
     return value < range.start ? range.start : std::min (range.end, value);
+}
+
+std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text,
+                                       const juce::NormalisableRange<float>& range)
+{
+    auto rest = text.trim().toLowerCase();
+    if (paramId == ParamID::balance)
+    {
+        if (rest == "centro")
+            return 0.0f;
+        for (auto* word : { "brillo", "cuerpo" })
+            if (rest.startsWith (word))
+                rest = rest.substring ((int) std::strlen (word)).trimStart();
+    }
+
+    // A sign, digits with at most one decimal point or comma, then at most a unit.
+    int i = 0, digits = 0, points = 0;
+    if (rest[i] == '+' || rest[i] == '-')
+        ++i;
+    for (; i < rest.length(); ++i)
+    {
+        const auto c = rest[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if ((c == '.' || c == ',') && points == 0)
+            ++points;
+        else
+            break;
+    }
+    const auto unit = rest.substring (i).trim();
+    if (digits == 0 || ! (unit.isEmpty() || unit == "%" || unit == "db" || unit == "dbfs" || unit == "ms"))
+        return std::nullopt;
+    return parseTypedValue (paramId, text, range);
 }
 
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)

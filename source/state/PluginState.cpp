@@ -2,6 +2,8 @@
 
 #include "state/TextBytes.h"
 
+#include <cmath>
+
 namespace orvan
 {
 namespace
@@ -11,6 +13,16 @@ namespace
         // Snapshots, slots and saved states would otherwise nest older copies of themselves.
         for (auto* name : { StateAttr::preset, StateAttr::slotA, StateAttr::slotB, StateAttr::abIndex, StateAttr::uiScale })
             tree.removeProperty (name, nullptr);
+    }
+
+    /** A damaged project can hold value="nan" or "inf": such a value is dropped, and the parameter
+        then takes its default as if its PARAM had no value at all. */
+    void dropNonFiniteValues (juce::ValueTree& tree)
+    {
+        static const juce::Identifier value ("value");
+        for (auto child : tree)
+            if (child.hasProperty (value) && ! std::isfinite ((double) child.getProperty (value)))
+                child.removeProperty (value, nullptr);
     }
 
     constexpr uint32_t blobMagic = 0x21324356; // "VC2!"
@@ -67,6 +79,7 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     const double ui = restored.tree.getProperty (StateAttr::uiScale, 0.0);
     e.uiScale = std::isfinite (ui) ? (float) ui : 0.0f;
     stripExtras (restored.tree);
+    dropNonFiniteValues (restored.tree);
     return restored;
 }
 
@@ -83,6 +96,7 @@ bool StateHistory::restoreSnapshot (const juce::String& snapshot)
         return false;
     auto tree = juce::ValueTree::fromXml (*xml);
     stripExtras (tree);
+    dropNonFiniteValues (tree);
     parameters.replaceState (tree);
     return true;
 }

@@ -9,6 +9,7 @@ namespace orvan
 namespace
 {
     constexpr int maxNameLength = 128;
+    constexpr juce::int64 maxPresetFileBytes = 1 << 20; // ours are a few kilobytes
     constexpr int numFactoryPresets = 16;
 } // namespace
 
@@ -86,6 +87,8 @@ void PresetManager::applyFactoryPreset (int index)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
+    if (file.getSize() > maxPresetFileBytes)
+        return false;
     const auto text = readUtf8File (file); // our files are UTF-8; anything else is foreign
     const auto xml = text ? parseXmlText (*text) : nullptr;
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
@@ -117,7 +120,9 @@ juce::File PresetManager::presetsFolder()
 
 juce::Array<juce::File> PresetManager::userPresetFiles()
 {
-    auto files = presetsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension);
+    // Hidden files are left out: an interrupted save leaves its hidden temporary file, named like a preset.
+    auto files = presetsFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                                 juce::String ("*") + fileExtension);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
     });
@@ -132,8 +137,10 @@ juce::File PresetManager::presetFileFor (const juce::String& typedName)
     if (name.isEmpty())
         return {};
 
+    // Built from the folder's path rather than with getChildFile, which reads a leading "~" as the
+    // home folder; the legal name holds no separator, so the file stays in the folder.
     const auto folder = presetsFolder();
-    const auto file = folder.getChildFile (name + fileExtension);
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + fileExtension);
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 

@@ -66,7 +66,8 @@ int parseThemeIndex (const std::string& bytes)
 
 float parseWindowScale (const std::string& bytes)
 {
-    const float value = (float) std::strtod (bytes.c_str(), nullptr);
+    const auto number = readLeadingNumber (bytes); // whatever the locale's decimal point is
+    const float value = number ? (float) *number : 0.0f;
     return value > 0.0f ? value : defaultWindowScale;
 }
 

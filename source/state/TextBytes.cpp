@@ -1,5 +1,6 @@
 #include "state/TextBytes.h"
 
+#include <charconv>
 #include <limits>
 
 namespace orvan
@@ -63,8 +64,45 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size)
     return juce::String::fromUTF8 (data, (int) size);
 }
 
+int xmlNestingDepth (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '<')
+            continue;
+        const auto next = *(p + 1);
+        if (next == '/')
+        {
+            --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+        // An opening tag: find its end, past quoted attribute values, to see whether it closes itself.
+        juce::juce_wchar quote = 0, previous = 0;
+        while (! p.isEmpty() && (quote != 0 || *p != '>'))
+        {
+            if (quote != 0 && *p == quote)
+                quote = 0;
+            else if (quote == 0 && (*p == '"' || *p == '\''))
+                quote = *p;
+            previous = *p;
+            ++p;
+        }
+        deepest = std::max (deepest, depth + 1);
+        if (previous != '/')
+            ++depth;
+        if (p.isEmpty())
+            break;
+    }
+    return deepest;
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY") || xmlNestingDepth (text) > maxXmlDepth)
+        return nullptr;
     const auto body = text.trimStart();
     int contentStart = 0;
     if (body.startsWith ("<?xml"))
@@ -77,6 +115,24 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     if (body.indexOf (contentStart, "<?") >= 0)
         return nullptr;
     return juce::parseXML (body);
+}
+
+std::optional<double> readLeadingNumber (std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return std::nullopt;
+    // std::from_chars never looks at the locale; it takes no sign of its own but '-'.
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end == text.data() + i)
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 std::optional<std::string> readFileBytes (const juce::File& file)

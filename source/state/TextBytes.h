@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvan
 {
@@ -18,9 +19,21 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size);
 /** A whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8. */
 std::optional<juce::String> readUtf8File (const juce::File& file);
 
-/** juce::parseXML, refusing processing instructions after the XML declaration: JUCE 7's parser
-    loops forever on one inside an element that is followed by text. */
+/** juce::parseXML for our own small documents, refusing before parsing what could make the parser
+    misbehave: processing instructions after the XML declaration (JUCE 7's parser loops forever on
+    one inside an element that is followed by text), DOCTYPE and ENTITY declarations (JUCE expands
+    entities) and nesting deeper than maxXmlDepth (the parser is recursive). */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
+/** Our states and presets nest two levels deep; anything much deeper is not ours. */
+constexpr int maxXmlDepth = 8;
+
+/** How deep the elements of an XML text nest (a scan of the tags, not a parse). */
+int xmlNestingDepth (const juce::String& text);
+
+/** The decimal number at the start of the text, after any blanks, as strtod reads it but whatever
+    the process's locale says the decimal point is; nothing when there is no number. */
+std::optional<double> readLeadingNumber (std::string_view text);
 
 /** A whole file's bytes, or nothing when it is missing, a folder or unreadable. */
 std::optional<std::string> readFileBytes (const juce::File& file);

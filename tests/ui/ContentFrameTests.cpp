@@ -131,7 +131,7 @@ TEST (ContentFrame, SetFromTheEditorPushesOneSnapshotAndOneGesture)
     GestureCounter gestures (*f.processor);
     f.content().setParameterFromEditor (ParamID::match, 1.0f);
     EXPECT_EQ (getParam (*f.processor, ParamID::match), 1.0f);
-    EXPECT_EQ (f.processor->getHistory().undoDepth(), 1);
+    EXPECT_EQ (f.processor->getUndoDepth(), 1);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
@@ -149,7 +149,7 @@ TEST (ContentFrame, SetFromTheEditorWithAnUnknownIdChangesNothingButTheHistory)
     EditorFixture f;
     GestureCounter gestures (*f.processor);
     f.content().setParameterFromEditor ("nope", 1.0f);
-    EXPECT_EQ (f.processor->getHistory().undoDepth(), 1);
+    EXPECT_EQ (f.processor->getUndoDepth(), 1);
     EXPECT_EQ (gestures.begins, 0);
 }
 

@@ -42,7 +42,7 @@ struct ValueEntryFixture : EditorFixture
         return false;
     }
 
-    int undoDepth() const { return processor->getHistory().undoDepth(); }
+    int undoDepth() const { return processor->getUndoDepth(); }
 
     juce::uint32 nowMs = 100000;
     const ScopedDataFolder folder;

@@ -12,7 +12,8 @@ enum class OutputFormat
 {
     wav24,
     wav32f,
-    flac24
+    flac24,
+    aiff24
 };
 
 /** One --preset or --set, kept in command-line order so later options win. */
@@ -42,6 +43,11 @@ struct Options
     OutputFormat format = OutputFormat::wav24;
     bool json = false, quiet = false;
 };
+
+/** The format for an output file: its extension decides (.wav, .flac, .aif, .aiff), and a requested
+    format must be one that extension holds (WAV takes wav24 or wav32f); an error text otherwise. */
+std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::String& output,
+                                                                std::optional<OutputFormat> requested);
 
 /** Parses the arguments (without the program name); an error text when they make no sense. */
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args);

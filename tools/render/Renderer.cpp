@@ -6,7 +6,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 namespace orvan::render
@@ -17,7 +19,13 @@ namespace
     struct Failure
     {
         juce::String message;
+        int exitCode = 1;
     };
+
+    constexpr int interruptedExitCode = 130; // as a shell reports a program stopped by Ctrl-C
+    // Below this the loudness meter's K-weighting filters are unstable and its figures come out as NaN.
+    constexpr double minSampleRate = 8000.0;
+    constexpr double maxSampleRate = 768000.0;
 
     struct Measurements
     {
@@ -39,13 +47,18 @@ namespace
         return db ? juce::String (*db, 2) : juce::String ("-inf");
     }
 
-    double twoDecimals (double value) { return std::round (value * 100.0) / 100.0; }
+    /** A number with two decimals, written as such (a double's own text can read -0.07000000000000001). */
+    juce::String twoDecimals (double value)
+    {
+        const auto text = juce::String (value, 2);
+        return text == "-0.00" ? juce::String ("0.00") : text;
+    }
 
-    /** A level in dB with two decimals; silence, which has no finite level, becomes null. */
-    juce::var jsonLevel (float gain)
+    /** A level in dB with two decimals; silence, which has no finite level, is null in JSON. */
+    juce::String jsonLevel (float gain)
     {
         const auto db = gainToDb (gain);
-        return db ? juce::var (twoDecimals (*db)) : juce::var();
+        return db ? twoDecimals (*db) : juce::String ("null");
     }
 
     void applyPreset (OrvanProcessor& processor, const juce::String& name)
@@ -94,13 +107,68 @@ namespace
         if (parameter == nullptr)
             throw Failure { "unknown parameter '" + id + "' (see --list-params)" };
 
+        // Strict: a value that only looks like a number to the value entry's lenient reading
+        // (1e2 would read 12, x5 would read 5) is an error here.
         const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
-        const auto value = isFloat ? parseTypedValue (id, text, parameter->getNormalisableRange())
+        const auto value = isFloat ? parseStrictValue (id, text, parameter->getNormalisableRange())
                                    : parseChoiceOrBool (*parameter, text);
         if (! value)
             throw Failure { "cannot read '" + text + "' as a value for " + id };
         setParameterPlain (*parameter, *value);
     }
+
+    /** The output file's stream. The audio writer owns and closes it, so it remembers any write that
+        failed, where the caller can still see it: a failed write, or a file that ends up shorter than
+        what was written (JUCE's stream takes a short write at a full disk in silence). */
+    class CheckedFileStream : public juce::OutputStream
+    {
+    public:
+        CheckedFileStream (const juce::File& f, std::shared_ptr<bool> failedFlag)
+            : target (f), file (f), failed (std::move (failedFlag))
+        {
+            note();
+        }
+        ~CheckedFileStream() override
+        {
+            file.flush();
+            note();
+            if (target.getSize() != written)
+                *failed = true;
+        }
+        void flush() override
+        {
+            file.flush();
+            note();
+        }
+        bool setPosition (juce::int64 position) override
+        {
+            const bool ok = file.setPosition (position);
+            note();
+            return ok;
+        }
+        juce::int64 getPosition() override { return file.getPosition(); }
+        bool write (const void* data, size_t numBytes) override
+        {
+            const bool ok = file.write (data, numBytes);
+            if (! ok)
+                *failed = true;
+            written = std::max (written, file.getPosition());
+            note();
+            return ok;
+        }
+
+    private:
+        void note()
+        {
+            if (file.getStatus().failed())
+                *failed = true;
+        }
+
+        juce::File target;
+        juce::FileOutputStream file;
+        std::shared_ptr<bool> failed;
+        juce::int64 written = 0;
+    };
 
     std::unique_ptr<juce::AudioFormatWriter> makeWriter (OutputFormat format, std::unique_ptr<juce::OutputStream> stream,
                                                          double sampleRate, int channels)
@@ -109,6 +177,8 @@ namespace
         int bits = 24;
         if (format == OutputFormat::flac24)
             audioFormat = std::make_unique<juce::FlacAudioFormat>();
+        else if (format == OutputFormat::aiff24)
+            audioFormat = std::make_unique<juce::AiffAudioFormat>();
         else
             audioFormat = std::make_unique<juce::WavAudioFormat>();
         if (format == OutputFormat::wav32f)
@@ -147,7 +217,7 @@ namespace
         int lastPercent = -1;
     };
 
-    Measurements render (const Options& options, std::ostream& err, bool showProgress)
+    Measurements render (const Options& options, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
         const auto inFile = cwd.getChildFile (options.input);
@@ -170,8 +240,9 @@ namespace
         if (channels < 1 || channels > 2)
             throw Failure { "'" + options.input + "' has " + juce::String (channels) + " channels; only mono and stereo are supported" };
         const double sampleRate = reader->sampleRate;
-        if (! (sampleRate >= 1000.0 && sampleRate <= 768000.0))
-            throw Failure { "'" + options.input + "' has an unsupported sample rate" };
+        if (! (sampleRate >= minSampleRate && sampleRate <= maxSampleRate))
+            throw Failure { "'" + options.input + "' has a sample rate of " + juce::String (sampleRate) + " Hz; from "
+                            + juce::String (minSampleRate) + " to " + juce::String (maxSampleRate) + " Hz are supported" };
 
         OrvanProcessor processor;
         const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -191,8 +262,13 @@ namespace
         const juce::int64 length = reader->lengthInSamples;
         const juce::int64 latency = processor.getLatencySamples();
 
+        // Written beside OUT and renamed over it only once complete; the temporary file goes with any failure.
         juce::TemporaryFile temporary (outFile);
-        auto writer = makeWriter (options.format, temporary.getFile().createOutputStream(), sampleRate, channels);
+        auto writeFailed = std::make_shared<bool> (false);
+        auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), writeFailed);
+        if (*writeFailed)
+            throw Failure { "cannot write '" + options.output + "'" };
+        auto writer = makeWriter (options.format, std::move (stream), sampleRate, channels);
         if (writer == nullptr)
             throw Failure { "cannot write '" + options.output + "'" };
 
@@ -204,6 +280,8 @@ namespace
         // Feed the latency's worth of silence after the end and drop as much from the start.
         for (juce::int64 position = 0; position < length + latency; position += block)
         {
+            if (stop != nullptr && stop->load())
+                throw Failure { "interrupted; '" + options.output + "' was left as it was", interruptedExitCode };
             const int n = (int) std::min<juce::int64> (block, length + latency - position);
             buffer.setSize (channels, n, false, false, true);
             buffer.clear();
@@ -226,6 +304,8 @@ namespace
         m.integratedLufs = meters.integratedLufs();
 
         writer.reset(); // finishes the file and closes the stream
+        if (*writeFailed)
+            throw Failure { "writing '" + options.output + "' failed (is the disk full?); it was left as it was" };
         if (! temporary.overwriteTargetFileWithTemporary())
             throw Failure { "cannot replace '" + options.output + "'" };
         return m;
@@ -235,14 +315,10 @@ namespace
     {
         if (json)
         {
-            auto object = std::make_unique<juce::DynamicObject>();
-            object->setProperty ("input_peak_dbfs", jsonLevel (m.inputPeak));
-            object->setProperty ("output_peak_dbfs", jsonLevel (m.outputPeak));
-            object->setProperty ("true_peak_dbtp", jsonLevel (m.truePeak));
-            object->setProperty ("max_reduction_db", twoDecimals (m.maxReductionDb));
-            object->setProperty ("short_term_lufs", twoDecimals (m.shortTermLufs));
-            object->setProperty ("integrated_lufs", twoDecimals (m.integratedLufs));
-            out << juce::JSON::toString (juce::var (object.release()), true) << std::endl;
+            out << "{\"input_peak_dbfs\": " << jsonLevel (m.inputPeak) << ", \"output_peak_dbfs\": " << jsonLevel (m.outputPeak)
+                << ", \"true_peak_dbtp\": " << jsonLevel (m.truePeak) << ", \"max_reduction_db\": " << twoDecimals (m.maxReductionDb)
+                << ", \"short_term_lufs\": " << twoDecimals (m.shortTermLufs)
+                << ", \"integrated_lufs\": " << twoDecimals (m.integratedLufs) << "}" << std::endl;
             return;
         }
         out << "input peak      " << levelText (m.inputPeak) << " dBFS\n"
@@ -282,7 +358,7 @@ namespace
     }
 } // namespace
 
-int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress)
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
 {
     const auto [options, problem] = parseOptions (args);
     if (! options)
@@ -308,13 +384,13 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
 
     try
     {
-        printMeasurements (render (*options, err, showProgress), options->json, out);
+        printMeasurements (render (*options, err, showProgress, stop), options->json, out);
         return 0;
     }
     catch (const Failure& failure)
     {
         err << "orvan-render: error: " << failure.message << std::endl;
-        return 1;
+        return failure.exitCode;
     }
 }
 } // namespace orvan::render

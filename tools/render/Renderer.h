@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <iosfwd>
 
 namespace orvan::render
 {
 /** Runs orvan-render with the given arguments (without the program name) and returns the exit
-    code: 0 on success, 1 for a failed render, 2 for a command line that makes no sense. */
-int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress);
+    code: 0 on success, 1 for a failed render, 2 for a command line that makes no sense, 130 when
+    stop became true (Ctrl-C) during the render. A render that does not finish leaves OUT as it was. */
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress,
+         const std::atomic<bool>* stop = nullptr);
 } // namespace orvan::render

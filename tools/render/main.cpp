@@ -3,13 +3,29 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
 
+namespace
+{
+std::atomic<bool> stopRequested { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void requestStop (int) { stopRequested.store (true); }
+} // namespace
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // Ctrl-C (or a kill) ends the render cleanly: its temporary file is removed and OUT is left alone.
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
     {
@@ -21,5 +37,5 @@ int main (int argc, char** argv)
         }
         args.add (*arg);
     }
-    return orvan::render::run (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
+    return orvan::render::run (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &stopRequested);
 }
