@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <random>
+#include <set>
 #include <signal.h>
 #include <sys/resource.h>
 #include <thread>
@@ -491,6 +492,28 @@ TEST (State, HostileXmlIsRefusedBeforeParsing)
     // In a slot too: the A/B press finds nothing it can restore.
     StateHistory history (p->getParameters());
     EXPECT_FALSE (history.restoreSnapshot (deep));
+}
+
+TEST (State, ARestoreAnnouncesEveryParameterToTheHost)
+{
+    // Plug-in wrappers tell their host about the parameters they hear of; after a restore the host
+    // must hear of every one, also those the restore did not change (the LV2 wrapper relies on it).
+    struct Listener : juce::AudioProcessorListener
+    {
+        std::set<int> announced;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { announced.insert (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+
+    auto source = makeProcessor();
+    setParam (*source, ParamID::drive, 5.0f);
+    const auto blob = saveState (*source);
+    auto p = makeProcessor();
+    p->addListener (&listener);
+    p->setStateInformation (blob.getData(), (int) blob.getSize());
+    p->removeListener (&listener);
+    EXPECT_EQ ((int) listener.announced.size(), numParameters);
+    EXPECT_EQ (getParam (*p, ParamID::drive), 5.0f);
 }
 
 TEST (State, SavingAndRestoringOnOneThreadWhileTheEditorUsesAbAndUndoOnAnother)

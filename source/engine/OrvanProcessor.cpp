@@ -433,10 +433,23 @@ void OrvanProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! restored)
         return;
 
-    const auto& e = restored->extras;
-    const juce::ScopedLock lock (stateLock);
-    presets.setCurrentPresetName (e.presetName);
-    history.setSlots (e.slotA, e.slotB, e.abIndex);
-    uiScale = e.uiScale;
-    parameters.replaceState (restored->tree);
+    {
+        const auto& e = restored->extras;
+        const juce::ScopedLock lock (stateLock);
+        presets.setCurrentPresetName (e.presetName);
+        history.setSlots (e.slotA, e.slotB, e.abIndex);
+        uiScale = e.uiScale;
+        parameters.replaceState (restored->tree);
+    }
+    announceAllParameters();
+}
+
+void OrvanProcessor::announceAllParameters()
+{
+    // A restore notifies only the parameters whose value changed. JUCE's LV2 wrapper tells the host
+    // only what it is notified of, so a host that shows parameters as LV2 properties (Ardour) would
+    // keep showing its own stale values for the rest. Every value is announced, as an edit would be.
+    // (The VST3 wrapper ignores these while it restores and reads all values itself afterwards.)
+    for (auto* parameter : juce::AudioProcessor::getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

@@ -104,6 +104,7 @@ private:
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
     void runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
     void timerCallback() override;
+    void announceAllParameters();
     int clipperDelayFor (int oversamplingIndex) const noexcept;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
 
