@@ -162,8 +162,8 @@ TEST (Loudness, FirstBlockAndGateTimingOnACleanStart)
     const auto s = sine (4800 * 6, 997.0, 48000.0, 1.0f);
     for (int block = 0; block < 6; ++block)
     {
-        for (int i = 0; i < 4800; ++i)
-            meter.process (s[(size_t) (block * 4800 + i)], s[(size_t) (block * 4800 + i)]);
+        const float* x = s.data() + block * 4800;
+        meter.process (x, x, 4800);
         EXPECT_NEAR (meter.shortTerm(), -0.04f, 0.005f) << block;
         if (block < 3)
             EXPECT_EQ (meter.integrated(), -70.0f) << block;
@@ -173,8 +173,8 @@ TEST (Loudness, FirstBlockAndGateTimingOnACleanStart)
 
     LoudnessMeter leftOnly;
     leftOnly.prepare (48000.0);
-    for (float v : s)
-        leftOnly.process (v, 0.0f);
+    const std::vector<float> silence (s.size(), 0.0f);
+    leftOnly.process (s.data(), silence.data(), (int) s.size());
     EXPECT_NEAR (meter.shortTerm() - leftOnly.shortTerm(), 3.01f, 0.005f);
 }
 

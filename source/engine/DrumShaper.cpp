@@ -73,7 +73,8 @@ float DrumShaper::process (float inL, float inR) noexcept
     onsetEnvelope = x > onsetEnvelope ? follow (onsetEnvelope, x, fastAttackCoeff, 0.0f) : onsetEnvelope * onsetReleaseCoeff;
     fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
     slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
-    const float transientLead = fast > envelopeFloor && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
+    // Only a positive lead changes the gain, so the logarithm is taken only where it can be one.
+    const float transientLead = fast > slow && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
     gain += (dbToGain (gainDb (transientLead, 0.0f, punch, 0.0f)) - gain) * gainSmoothing;
     return gain * bodyGainFor (x, onset);
 }
@@ -93,7 +94,9 @@ float DrumShaper::bodyGainFor (float x, bool onset) noexcept
         return bodyGain;
     }
 
-    const float sustainLead = sustainShort > envelopeFloor && sustainLong > envelopeFloor ? leadDb (sustainShort, sustainLong) : 0.0f;
+    // Only a negative lead shapes the tail.
+    const bool tailFalling = body != 0.0f && sustainShort < sustainLong && sustainShort > envelopeFloor;
+    const float sustainLead = tailFalling ? leadDb (sustainShort, sustainLong) : 0.0f;
     const float target = body != 0.0f ? dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)) : 1.0f;
     bodyGain += (target - bodyGain) * gainSmoothing;
     if (body == 0.0f && std::abs (bodyGain - 1.0f) < settledGain)

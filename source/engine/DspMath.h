@@ -7,6 +7,8 @@ namespace orvan
 /** Decibels to linear gain in single precision; -100 dB or less is silence. */
 inline float dbToGain (float db) noexcept
 {
+    if (db == 0.0f)
+        return 1.0f; // what pow gives, without the call: per-sample callers are mostly at 0 dB
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 

@@ -154,9 +154,7 @@ ORVAN_VECTORISED float TruePeakUpsampler::blockPeak (const float* left, const fl
     {
         stages[0].processUp (ch, inputs[ch], numSamples);
         stages[1].processUp (ch, stages[0].getBuffer (ch), 2 * numSamples);
-        const float* up = stages[1].getBuffer (ch);
-        for (int i = 0; i < factor * numSamples; ++i)
-            peak = std::max (peak, std::abs (up[i]));
+        peak = std::max (peak, vectormath::peakMagnitude (stages[1].getBuffer (ch), factor * numSamples));
     }
     return peak;
 }

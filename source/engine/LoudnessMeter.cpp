@@ -1,6 +1,7 @@
 #include "engine/LoudnessMeter.h"
 
 #include "engine/DspMath.h"
+#include "engine/StereoBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +70,22 @@ void LoudnessMeter::publishSilence() noexcept
     integratedLufs.store (silenceLufs);
 }
 
-void LoudnessMeter::process (float left, float right) noexcept
+void LoudnessMeter::process (const float* left, const float* right, int numSamples) noexcept
 {
-    const double zL = highPass[0].process (shelf[0].process (left));
-    const double zR = highPass[1].process (shelf[1].process (right));
-    blockSum += zL * zL + zR * zR;
-    if (++blockCount >= samplesPerBlock)
-        completeBlock();
+    // Both channels side by side, the filters' states in locals for the loop.
+    StereoBiquad shelfPair, highPassPair;
+    shelfPair.load (shelf[0], shelf[1]);
+    highPassPair.load (highPass[0], highPass[1]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto z = highPassPair.process (shelfPair.process (StereoBiquad::pairOf (left[i], right[i])));
+        const double zL = z.get (0), zR = z.get (1);
+        blockSum += zL * zL + zR * zR;
+        if (++blockCount >= samplesPerBlock)
+            completeBlock();
+    }
+    shelfPair.store (shelf[0], shelf[1]);
+    highPassPair.store (highPass[0], highPass[1]);
 }
 
 double LoudnessMeter::meanOfRecent (int count) const noexcept

@@ -16,7 +16,7 @@ public:
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
-    void process (float left, float right) noexcept;
+    void process (const float* left, const float* right, int numSamples) noexcept;
 
     float shortTerm() const noexcept { return shortTermLufs.load(); }
     float integrated() const noexcept { return integratedLufs.load(); }

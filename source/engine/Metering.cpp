@@ -98,8 +98,7 @@ void Metering::publishBlock (const BlockTaps& taps, bool masterEngine, const juc
 
     const float* left = output.getReadPointer (0);
     const float* right = output.getReadPointer (monoOutput ? 0 : 1);
-    for (int i = 0; i < numSamples; ++i)
-        loudness.process (left[i], right[i]);
+    loudness.process (left, right, numSamples);
 
     driven.store (taps.drivenPeak);
     for (size_t b = 0; b < bands.size(); ++b)

@@ -11,8 +11,21 @@
 
 namespace orvan
 {
+using vectormath::Lanes;
+using vectormath::load;
+using vectormath::keepLarger;
+
 namespace
 {
+    /** p[0..7] = the larger of each and the (non-negative) peak. */
+    inline void keepLargerAt (float* p, const Lanes& peak) noexcept
+    {
+        Lanes current;
+        load (current, p);
+        keepLarger (current, peak);
+        vectormath::store (p, current);
+    }
+
     constexpr double pi = 3.14159265358979323846;
     constexpr double releaseSeconds = 0.060;
     constexpr float thresholdFraction = 0.995f;
@@ -70,18 +83,6 @@ namespace
         return c * 0.5 * (1.0 - std::cos (2.0 * pi * j / (meterTaps - 1)));
     }
 
-    typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
-
-    /** Eight consecutive values (unaligned). Written to a reference: returning a 32-byte vector would
-        change the calling convention between the plain and the AVX2 build. */
-    inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
-
-    /** peak = the larger of peak and |v|, lane by lane. */
-    inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
-    {
-        const Lanes size = v < 0.0f ? -v : v;
-        peak = peak > size ? peak : size;
-    }
 } // namespace
 
 SafetyLimiter::HalfwayTaps SafetyLimiter::makeHalfwayTaps()
@@ -206,9 +207,7 @@ ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int num
                 keepLarger (peak, sum);
             }
 
-        float* p = peaks.data() + start;
-        for (int lane = 0; lane < 8; ++lane)
-            p[lane] = std::max (p[lane], peak[lane]);
+        keepLargerAt (peaks.data() + start, peak);
     }
 }
 
@@ -228,9 +227,7 @@ ORVAN_VECTORISED void SafetyLimiter::addMeterPeaks (const float* samples, int nu
                 sum += meterTable[(size_t) point][(size_t) i] * values[i];
             keepLarger (peak, sum);
         }
-        float* p = peaks.data() + start;
-        for (int lane = 0; lane < 8; ++lane)
-            p[lane] = std::max (p[lane], peak[lane]);
+        keepLargerAt (peaks.data() + start, peak);
     }
 }
 
@@ -256,10 +253,10 @@ void SafetyLimiter::process (float* left, float* right, int numSamples, float ce
     // 1, so the estimate is only computed for blocks where it can matter.
     const float threshold = thresholdFraction * ceiling;
     const int windowFirst = analysisOffset - 2 - halfwayPairs, windowEnd = delaySamples + numSamples;
+    const int windowStart = std::max (0, windowFirst);
     float windowPeak = 0.0f;
     for (const auto& channel : history)
-        for (int i = std::max (0, windowFirst); i < windowEnd; ++i)
-            windowPeak = std::max (windowPeak, std::abs (channel[(size_t) i]));
+        windowPeak = std::max (windowPeak, vectormath::peakMagnitude (channel.data() + windowStart, windowEnd - windowStart));
     const bool estimate = windowPeak * interpolationBound > threshold;
     if (estimate)
         estimatePeaks (numSamples);

@@ -78,4 +78,41 @@ inline float log2 (float x) noexcept
     const float lnMantissa = 2.0f * s + 2.0f * s * s2 * p;
     return (float) exponent + lnMantissa * 1.44269504088896341f;
 }
+
+/** Eight floats worked side by side, written out where the compiler would not vectorise a loop. */
+typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
+
+/** Eight consecutive values (unaligned). Written to a reference: returning a 32-byte vector would
+    change the calling convention between the plain and the AVX2 build. */
+inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
+inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+/** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose. */
+inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
+{
+    const Lanes size = v < 0.0f ? -v : v;
+    peak = peak < size ? size : peak;
+}
+
+/** The largest |x[i]| (0 for none): the same value as a scalar std::max fold, eight lanes at a time. */
+inline float peakMagnitude (const float* x, int count) noexcept
+{
+    Lanes lanes {};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Lanes v;
+        load (v, x + i);
+        keepLarger (lanes, v);
+    }
+    float peak = 0.0f;
+    for (int lane = 0; lane < 8; ++lane)
+        peak = peak < lanes[lane] ? lanes[lane] : peak;
+    for (; i < count; ++i)
+    {
+        const float size = x[i] < 0.0f ? -x[i] : x[i];
+        peak = peak < size ? size : peak;
+    }
+    return peak;
+}
 } // namespace orvan::vectormath
