@@ -429,7 +429,8 @@ void OrvanProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvanProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto restored = readStateBlob (data, sizeInBytes, parameters.state.getType());
+    // The tree's type as a constant: the tree itself may be replaced under the lock meanwhile.
+    auto restored = readStateBlob (data, sizeInBytes, stateType);
     if (! restored)
         return;
 
