@@ -521,6 +521,7 @@ TEST (State, SavingAndRestoringOnOneThreadWhileTheEditorUsesAbAndUndoOnAnother)
     // A host may call these from a thread other than the editor's; the state lock keeps the slots,
     // the history and the scale whole (the thread sanitizer build checks this for races).
     auto p = makeProcessor();
+    p->setUiScale (0.8f); // every saved state then holds one of the two scales the editor sets
     std::atomic<bool> done { false };
     std::thread host ([&] {
         for (int i = 0; i < 100; ++i)
