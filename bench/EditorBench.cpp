@@ -9,22 +9,16 @@ namespace
 {
 void editorFullRepaint (benchmark::State& state)
 {
-    const auto folder = juce::File::createTempFile ("orvan-bench");
-    folder.createDirectory();
-    orvan::setDataFolderOverride (folder);
+    const orvan::ScopedDataFolder folder;
+    orvan::snapshot::Scene scene ({});
+    scene.feed (3.0);
+    auto& editor = scene.getEditor();
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
     {
-        orvan::snapshot::Scene scene ({});
-        scene.feed (3.0);
-        auto& editor = scene.getEditor();
-        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            editor.paintEntireComponent (g, true);
-        }
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
     }
-    orvan::setDataFolderOverride ({});
-    folder.deleteRecursively();
 }
 } // namespace
 

@@ -104,13 +104,14 @@ configure_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_FONT_DIR="$build_dir
     "${extra_cmake_args[@]}")
 stamp="$build_dir/.orvan-configure-args"
 wanted="$(printf '%s\n' "${configure_args[@]}")"
-if [[ ! -f "$build_dir/build.ninja" ]]; then
-    cmake -S "$root" -B "$build_dir" "${configure_args[@]}"
-    printf '%s' "$wanted" >"$stamp"
-elif [[ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
-    # A fresh cache, so that options given before and left out now do not linger.
-    echo "CMake arguments changed: configuring $build_dir again"
-    cmake --fresh -S "$root" -B "$build_dir" "${configure_args[@]}"
+if [[ ! -f "$build_dir/build.ninja" || "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]]; then
+    fresh=()
+    if [[ -f "$build_dir/build.ninja" ]]; then
+        # A fresh cache, so that options given before and left out now do not linger.
+        echo "CMake arguments changed: configuring $build_dir again"
+        fresh=(--fresh)
+    fi
+    cmake "${fresh[@]}" -S "$root" -B "$build_dir" "${configure_args[@]}"
     printf '%s' "$wanted" >"$stamp"
 fi
 cmake --build "$build_dir" "${targets[@]}"

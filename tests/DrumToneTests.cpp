@@ -168,26 +168,26 @@ TEST (DrumShaper, BodyShapesTheTailsOfALoopAndLeavesEveryAttack)
     const int attackEnd = (int) (0.002 * sr), tailStart = (int) (0.030 * sr);
     for (int kind : { 0, 1, 2 })
     {
-    const auto oneHit = drumHit (n, kind);
-    std::vector<float> x ((size_t) n, 0.0f);
-    for (int h = 0; h < hits; ++h)
-        for (int i = h * period; i < n; ++i)
-            x[(size_t) i] += oneHit[(size_t) (i - h * period)];
+        const auto oneHit = drumHit (n, kind);
+        std::vector<float> x ((size_t) n, 0.0f);
+        for (int h = 0; h < hits; ++h)
+            for (int i = h * period; i < n; ++i)
+                x[(size_t) i] += oneHit[(size_t) (i - h * period)];
 
-    const auto neutral = shaperGains (x, 0.0f, 0.0f);
-    for (float body : { 6.0f, -6.0f })
-    {
-        const auto shaped = shaperGains (x, 0.0f, body);
-        for (int h = 1; h < hits; ++h)
+        const auto neutral = shaperGains (x, 0.0f, 0.0f);
+        for (float body : { 6.0f, -6.0f })
         {
-            const int start = h * period;
-            const double attackChange = energyDb (x, shaped, start, start + attackEnd) - energyDb (x, neutral, start, start + attackEnd);
-            const double tailChange = energyDb (x, shaped, start + tailStart, start + period)
-                                      - energyDb (x, neutral, start + tailStart, start + period);
-            EXPECT_LT (std::abs (attackChange), 0.5) << "kind " << kind << ", hit " << h << ", body " << body;
-            EXPECT_GE (tailChange * (body > 0 ? 1.0 : -1.0), 3.0) << "kind " << kind << ", hit " << h << ", body " << body;
+            const auto shaped = shaperGains (x, 0.0f, body);
+            for (int h = 1; h < hits; ++h)
+            {
+                const int start = h * period;
+                const double attackChange = energyDb (x, shaped, start, start + attackEnd) - energyDb (x, neutral, start, start + attackEnd);
+                const double tailChange = energyDb (x, shaped, start + tailStart, start + period)
+                                          - energyDb (x, neutral, start + tailStart, start + period);
+                EXPECT_LT (std::abs (attackChange), 0.5) << "kind " << kind << ", hit " << h << ", body " << body;
+                EXPECT_GE (tailChange * (body > 0 ? 1.0 : -1.0), 3.0) << "kind " << kind << ", hit " << h << ", body " << body;
+            }
         }
-    }
     }
 }
 

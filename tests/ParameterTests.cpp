@@ -112,15 +112,37 @@ TEST (Parameters, HostTextUsesTheParameterFormat)
     }
 }
 
+namespace
+{
+/** A text typed for a parameter and the plain value it must give (nothing: refused). */
+struct TextCase
+{
+    const char* id;
+    const char* text;
+    std::optional<float> expected;
+};
+
+using TextReader = std::optional<float> (*) (const juce::String&, const juce::String&, const juce::NormalisableRange<float>&);
+
+template <size_t N>
+void expectReadings (TextReader read, const TextCase (&cases)[N])
+{
+    OrvanProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto value = read (c.id, c.text, p.getParameters().getParameter (c.id)->getNormalisableRange());
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
+        if (value)
+        {
+            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+        }
+    }
+}
+} // namespace
+
 TEST (Parameters, TypedValuesParseLikeTheValueEntry)
 {
-    struct Case
-    {
-        const char* id;
-        const char* text;
-        std::optional<float> expected;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         { "output", "-3,5", -3.5f },         { "ceiling", "40", 0.0f },       { "output", "-", std::nullopt },
         { "output", "+", std::nullopt },     { "output", "abc", std::nullopt }, { "output", "", std::nullopt },
         { "balance", "brillo 30", -0.3f },   { "balance", "cuerpo -30", 0.3f }, { "balance", "30", 0.3f },
@@ -129,17 +151,7 @@ TEST (Parameters, TypedValuesParseLikeTheValueEntry)
         { "soft", "1%", 0.01f },             { "drive", "6 dB", 6.0f },        { "attack", "0", 0.5f },
         { "drive", "3.5.2x", 3.5f },
     };
-    OrvanProcessor p;
-    for (const auto& c : cases)
-    {
-        const auto& range = p.getParameters().getParameter (c.id)->getNormalisableRange();
-        const auto value = parseTypedValue (c.id, c.text, range);
-        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
-        if (value)
-        {
-            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
-        }
-    }
+    expectReadings (parseTypedValue, cases);
 }
 
 TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
@@ -189,13 +201,7 @@ TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
 
 TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
 {
-    struct Case
-    {
-        const char* id;
-        const char* text;
-        std::optional<float> expected;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         { "drive", "1e2", std::nullopt },  { "attack", "x5", std::nullopt },    { "drive", "5x", std::nullopt },
         { "drive", "--5", std::nullopt },  { "drive", "5 5", std::nullopt },    { "drive", "", std::nullopt },
         { "drive", "6", 6.0f },            { "drive", "+6.0 dB", 6.0f },        { "ceiling", "-1.00 dBFS", -1.0f },
@@ -204,16 +210,7 @@ TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
         { "balance", "BRILLO 30 %", -0.3f }, { "balance", "CENTRO", 0.0f },     { "balance", "cuerpo", std::nullopt },
         { "drive", "brillo 3", std::nullopt },
     };
-    OrvanProcessor p;
-    for (const auto& c : cases)
-    {
-        const auto value = parseStrictValue (c.id, c.text, p.getParameters().getParameter (c.id)->getNormalisableRange());
-        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
-        if (value)
-        {
-            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
-        }
-    }
+    expectReadings (parseStrictValue, cases);
 }
 
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)

@@ -549,6 +549,10 @@ TEST_F (SettingsFiles, NumbersReadTheSameInADecimalCommaLocale)
 {
     // The locale is built into the test tree (localedef), so the machine needs none of its own.
     setenv ("LOCPATH", ORVAN_TEST_LOCALE_DIR, 1);
+    struct BackToC
+    {
+        ~BackToC() { std::setlocale (LC_NUMERIC, "C"); } // also when an assertion ends the test early
+    } restore;
     ASSERT_NE (std::setlocale (LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     EXPECT_EQ (std::strtod ("1.100", nullptr), 1.0); // the C library now reads a comma as the point
 
@@ -559,7 +563,6 @@ TEST_F (SettingsFiles, NumbersReadTheSameInADecimalCommaLocale)
     EXPECT_FLOAT_EQ (*parseStrictValue (ParamID::output, "-2.25 dB", range), -2.25f);
     ASSERT_TRUE (windowScaleFile().replaceWithText ("1.100"));
     EXPECT_FLOAT_EQ (readWindowScale(), 1.1f);
-    std::setlocale (LC_NUMERIC, "C");
 }
 
 TEST (TextBytes, LeadingNumbers)

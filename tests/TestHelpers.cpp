@@ -94,18 +94,6 @@ std::vector<float> sine (int numSamples, double freqHz, double sampleRate, float
     return x;
 }
 
-ScopedDataFolder::ScopedDataFolder() : previous (getDataFolderOverride()), folder (juce::File::createTempFile ("orvan-data"))
-{
-    folder.createDirectory();
-    setDataFolderOverride (folder);
-}
-
-ScopedDataFolder::~ScopedDataFolder()
-{
-    setDataFolderOverride (previous);
-    folder.deleteRecursively();
-}
-
 float referenceTruePeak (const std::vector<float>& x)
 {
     constexpr int phases = 32, half = 32, taps = 2 * half;

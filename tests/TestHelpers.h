@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OrvanProcessor.h"
+#include "state/SettingsFiles.h"
 
 #include <functional>
 #include <memory>
@@ -39,15 +40,5 @@ double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRa
 /** Delivers every message waiting on the message queue, as a host's loop would. */
 void runMessageLoop();
 
-/** Points the data folder at a fresh temporary directory while it lives, then restores the old one. */
-class ScopedDataFolder
-{
-public:
-    ScopedDataFolder();
-    ~ScopedDataFolder();
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File previous, folder;
-};
+using orvan::ScopedDataFolder;
 } // namespace orvan::test

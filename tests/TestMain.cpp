@@ -9,11 +9,6 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     // Tests never touch the user's documents: the data folder lives in a temporary directory.
-    const auto dataRoot = juce::File::createTempFile ("orvan-tests");
-    dataRoot.createDirectory();
-    orvan::setDataFolderOverride (dataRoot);
-
-    const int result = RUN_ALL_TESTS();
-    dataRoot.deleteRecursively();
-    return result;
+    const orvan::ScopedDataFolder dataFolder;
+    return RUN_ALL_TESTS();
 }

@@ -97,7 +97,7 @@ float DrumShaper::bodyGainFor (float x, bool onset) noexcept
     // Only a negative lead shapes the tail.
     const bool tailFalling = body != 0.0f && sustainShort < sustainLong && sustainShort > envelopeFloor;
     const float sustainLead = tailFalling ? leadDb (sustainShort, sustainLong) : 0.0f;
-    const float target = body != 0.0f ? dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)) : 1.0f;
+    const float target = dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)); // exactly 1 while body is 0
     bodyGain += (target - bodyGain) * gainSmoothing;
     if (body == 0.0f && std::abs (bodyGain - 1.0f) < settledGain)
         bodyGain = 1.0f; // exactly the transient shaper once body is off

@@ -12,6 +12,9 @@ inline float dbToGain (float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 
+/** How long a parameter's linear smoother takes to reach a new value. */
+constexpr double parameterRampSeconds = 0.03;
+
 /** Coefficient of a one-pole smoother with time constant tau (computed in double). */
 inline float onePoleCoefficient (double tauSeconds, double sampleRate) noexcept
 {

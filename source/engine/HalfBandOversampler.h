@@ -28,7 +28,7 @@ public:
 
     float* getBuffer (int channel) noexcept { return buffers[(size_t) channel].data(); }
     /** Latency in samples at this stage's higher rate, as JUCE reports it (both filters designed). */
-    float getLatencyInSamples() const noexcept { return (float) (2 * up.halfLength + 2 * down.halfLength) * 0.5f; }
+    float getLatencyInSamples() const noexcept { return (float) (up.halfLength + down.halfLength); }
 
 private:
     /** The taps of a half-band filter of N = 2M + 1 taps: the even ones before the centre

@@ -11,7 +11,6 @@ using namespace orvan;
 
 namespace
 {
-constexpr double smootherRampSeconds = 0.03;
 constexpr int minPreparedBlockSize = 32;
 constexpr int latencyPollHz = 50;
 
@@ -116,7 +115,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     outputStage.prepare (sampleRate, preparedBlockSize, raw.mix->load(), dbToGain (raw.output->load()));
 
     for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
-        s->reset (sampleRate, smootherRampSeconds);
+        s->reset (sampleRate, parameterRampSeconds);
     glueAmount.setCurrentAndTargetValue (raw.glue->load());
     driveGain.setCurrentAndTargetValue (dbToGain (raw.drive->load()));
     ceilingGain.setCurrentAndTargetValue (dbToGain (raw.ceiling->load()));

@@ -1,12 +1,13 @@
 #include "engine/OutputStage.h"
 
+#include "engine/DspMath.h"
+
 #include <cmath>
 
 namespace orvan
 {
 namespace
 {
-    constexpr double smootherRampSeconds = 0.03;
     constexpr double matchRampSeconds = 0.4;
     // The level match's power meters: a one-pole of about 20000 samples.
     constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
@@ -32,8 +33,8 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
         b->setSize (2, maxBlockSize);
     finalGains.setSize (1, maxBlockSize);
 
-    mixAmount.reset (sampleRate, smootherRampSeconds);
-    outputGain.reset (sampleRate, smootherRampSeconds);
+    mixAmount.reset (sampleRate, parameterRampSeconds);
+    outputGain.reset (sampleRate, parameterRampSeconds);
     mixAmount.setCurrentAndTargetValue (mix);
     outputGain.setCurrentAndTargetValue (gain);
     matchGain.reset (sampleRate, matchRampSeconds);

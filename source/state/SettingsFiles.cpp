@@ -25,6 +25,18 @@ juce::File getDataFolderOverride()
     return folderOverride();
 }
 
+ScopedDataFolder::ScopedDataFolder() : previous (getDataFolderOverride()), folder (juce::File::createTempFile ("orvan-data"))
+{
+    folder.createDirectory();
+    setDataFolderOverride (folder);
+}
+
+ScopedDataFolder::~ScopedDataFolder()
+{
+    setDataFolderOverride (previous);
+    folder.deleteRecursively();
+}
+
 juce::File dataFolder()
 {
     auto folder = folderOverride() != juce::File()

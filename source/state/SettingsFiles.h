@@ -15,6 +15,20 @@ void setDataFolderOverride (const juce::File& folder);
 /** The folder set by setDataFolderOverride, or an empty File. */
 juce::File getDataFolderOverride();
 
+/** Points the data folder at a fresh temporary directory while it lives, then restores the previous
+    override and deletes the directory (tests, the snapshot tool, the benchmark). */
+class ScopedDataFolder
+{
+public:
+    ScopedDataFolder();
+    ~ScopedDataFolder();
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File previous, folder;
+    JUCE_DECLARE_NON_COPYABLE (ScopedDataFolder)
+};
+
 /** Replaces a small text file whole (8-bit, no byte-order mark) through a hidden temporary file beside
     it, so a failed write leaves the old file as it was. */
 bool replaceFileText (const juce::File& target, const juce::String& text);

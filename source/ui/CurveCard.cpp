@@ -6,6 +6,6 @@ namespace orui
 {
 void paintCurveCard (Content& content, juce::Graphics& g)
 {
-    content.sectionTitle (g, 848.0f, 100.0f, "CURVA");
+    content.sectionTitle (g, layout::curveTitle.x, layout::curveTitle.y, "CURVA");
 }
 } // namespace orui

@@ -18,6 +18,11 @@ inline const juce::Rectangle<float> outputCard { 992.0f, 442.0f, 264.0f, 262.0f 
 inline const juce::Rectangle<float> footerLinkCard { 24.0f, 718.0f, 316.0f, 64.0f };
 inline const juce::Rectangle<float> footerOversamplingCard { 354.0f, 718.0f, 420.0f, 64.0f };
 
+/** Where the cards' section titles start (the accent dot's left edge, the caption's top). */
+inline const juce::Point<float> waveformTitle { 42.0f, 100.0f };
+inline const juce::Point<float> curveTitle { 848.0f, 100.0f };
+inline const juce::Point<float> outputTitle { 1010.0f, 456.0f };
+
 /** The wells of the waveform and the transfer curve. */
 inline const juce::Rectangle<float> waveformPlot { 40.0f, 126.0f, 758.0f, 206.0f };
 inline const juce::Rectangle<float> curvePlot { 846.0f, 126.0f, 250.0f, 206.0f };

@@ -38,7 +38,8 @@ OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), p
     const auto smallest = windowSizeFor (orvan::minWindowScale), largest = windowSizeFor (orvan::maxWindowScale);
     setResizeLimits (smallest.getWidth(), smallest.getHeight(), largest.getWidth(), largest.getHeight());
     getConstrainer()->setFixedAspectRatio (aspectRatio);
-    setSize (windowSizeFor (scale).getWidth(), windowSizeFor (scale).getHeight());
+    const auto size = windowSizeFor (scale);
+    setSize (size.getWidth(), size.getHeight());
     constructing = false;
     startTimer (timerPeriodMs);
 }

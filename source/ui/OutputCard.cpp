@@ -6,6 +6,6 @@ namespace orui
 {
 void paintOutputCard (Content& content, juce::Graphics& g)
 {
-    content.sectionTitle (g, 1010.0f, 456.0f, "SALIDA");
+    content.sectionTitle (g, layout::outputTitle.x, layout::outputTitle.y, "SALIDA");
 }
 } // namespace orui

@@ -39,8 +39,8 @@ namespace
         return style.containsIgnoreCase ("medium") ? c * 0.13f : c * 0.11f;
     }
 
-    /** Width of the symbol's ink, without side bearings. */
-    float inkWidth (juce::juce_wchar c, float cap)
+    /** Width of the symbol's ink, without side bearings; 0 for a character that is not drawn here. */
+    float inkWidth (juce::juce_wchar c, float cap) noexcept
     {
         switch (c)
         {
@@ -175,23 +175,7 @@ namespace
 
 bool isDrawnSymbol (juce::juce_wchar c) noexcept
 {
-    switch (c)
-    {
-        case delta:
-        case check:
-        case cross:
-        case undoArrow:
-        case gear:
-        case leftTriangle:
-        case rightTriangle:
-        case downTriangle:
-        case upTriangle:
-        case heavyLine:
-        case bar:
-        case rightArrow:
-        case upArrow: return true;
-        default: return false;
-    }
+    return inkWidth (c, 1.0f) > 0.0f; // every drawn symbol has a width; every other character has none
 }
 
 juce::Path symbolPath (juce::juce_wchar c, const juce::Font& font)

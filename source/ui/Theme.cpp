@@ -36,6 +36,12 @@ namespace
         return table;
     }
 
+    /** The font of drawLabelText: tracking in pixels becomes the kerning factor of its height. */
+    juce::Font labelFont (float height, int weight, float tracking)
+    {
+        return makeFont (height, weight, tracking != 0.0f ? tracking / height : 0.0f);
+    }
+
     float horizontalStart (juce::Rectangle<float> area, float width, juce::Justification justification)
     {
         if (justification.testFlags (juce::Justification::horizontallyCentred))
@@ -71,13 +77,12 @@ float drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectang
 void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, int weight,
                     juce::Colour colour, juce::Justification justification, float tracking)
 {
-    const auto font = makeFont (height, weight, tracking != 0.0f ? tracking / height : 0.0f);
     g.setColour (colour);
-    drawSpacedText (g, text, area, font, 0.0f, justification);
+    drawSpacedText (g, text, area, labelFont (height, weight, tracking), 0.0f, justification);
 }
 
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking)
 {
-    return TextLine (text, makeFont (height, weight, tracking != 0.0f ? tracking / height : 0.0f)).getWidth();
+    return TextLine (text, labelFont (height, weight, tracking)).getWidth();
 }
 } // namespace orui

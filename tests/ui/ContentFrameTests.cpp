@@ -13,8 +13,8 @@ using orui::HitZones;
 
 namespace
 {
-/** Zones as a paint with the TONO panel open registers them: header and footer, then the overlay's
-    close button and its swallowing last zone. */
+/** Zones as a paint with a panel open registers them: header and footer, then the overlay's close
+    button and its swallowing last zone. */
 HitZones zonesWithOverlay (int panel, std::vector<std::string>& hits)
 {
     HitZones zones;
@@ -86,7 +86,8 @@ TEST (ContentFrame, CloseButtonClosesThePanelThroughTheScaledEditor)
 
     clickAtBase (*f.editor, 600, 300); // an empty part of the overlay: swallowed
     EXPECT_EQ (f.content().getOpenPanel(), Content::tonePanel);
-    clickAtBase (*f.editor, 1225, 109);
+    const auto close = orui::layout::overlayClose.getCentre();
+    clickAtBase (*f.editor, close.x, close.y);
     EXPECT_EQ (f.content().getOpenPanel(), Content::noPanel);
 }
 
@@ -99,9 +100,10 @@ TEST (ContentFrame, ClickOnAPointOutsideTheCloseButtonDoesNotCloseAtAnyScale)
         f.editor->applyMenuScale (percent);
         f.content().setOpenPanel (Content::drumsPanel);
         paintEditor (*f.editor);
-        clickAtBase (*f.editor, 1206, 109); // just left of the button
+        const auto button = orui::layout::overlayClose;
+        clickAtBase (*f.editor, button.getX() - 2.0f, button.getCentreY()); // just left of the button
         EXPECT_EQ (f.content().getOpenPanel(), Content::drumsPanel) << percent;
-        clickAtBase (*f.editor, 1241, 121); // inside, near its far corner
+        clickAtBase (*f.editor, button.getRight() - 1.0f, button.getBottom() - 1.0f); // inside, at its far corner
         EXPECT_EQ (f.content().getOpenPanel(), Content::noPanel) << percent;
     }
 }

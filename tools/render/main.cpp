@@ -1,11 +1,10 @@
+#include "CommandLine.h"
 #include "Renderer.h"
-#include "state/TextBytes.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -26,16 +25,8 @@ int main (int argc, char** argv)
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto arg = orvan::decodeUtf8 (argv[i], std::strlen (argv[i]));
-        if (! arg)
-        {
-            std::cerr << "orvan-render: argument " << i << " is not UTF-8 text" << std::endl;
-            return 2;
-        }
-        args.add (*arg);
-    }
-    return orvan::render::run (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &stopRequested);
+    const auto args = orvan::utf8Arguments (argc, argv, "orvan-render", std::cerr);
+    if (! args)
+        return 2;
+    return orvan::render::run (*args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0, &stopRequested);
 }

@@ -92,22 +92,6 @@ namespace
         }
         return temporary.overwriteTargetFileWithTemporary() ? juce::String() : "cannot replace the file";
     }
-
-    /** Points the data folder at a fresh temporary directory while it lives. */
-    struct TemporaryDataFolder
-    {
-        TemporaryDataFolder() : previous (getDataFolderOverride()), folder (juce::File::createTempFile ("orvan-snapshot"))
-        {
-            folder.createDirectory();
-            setDataFolderOverride (folder);
-        }
-        ~TemporaryDataFolder()
-        {
-            setDataFolderOverride (previous);
-            folder.deleteRecursively();
-        }
-        juce::File previous, folder;
-    };
 } // namespace
 
 juce::String usageText()
@@ -200,7 +184,7 @@ int run (const juce::StringArray& args, std::ostream& err)
         return 2;
     }
 
-    const TemporaryDataFolder dataFolder;
+    const ScopedDataFolder dataFolder;
     const auto image = renderEditor (*options);
     if (! image.isValid())
     {
