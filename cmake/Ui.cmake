@@ -12,8 +12,11 @@ set_target_properties(OrvanResources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 
 add_library(orvan_ui STATIC
     source/ui/Content.cpp
+    source/ui/Controls.cpp
     source/ui/CurveCard.cpp
+    source/ui/DisplayGeometry.cpp
     source/ui/DrumsPanel.cpp
+    source/ui/FileBrowser.cpp
     source/ui/Footer.cpp
     source/ui/Header.cpp
     source/ui/HitZones.cpp
@@ -23,6 +26,7 @@ add_library(orvan_ui STATIC
     source/ui/OutputCard.cpp
     source/ui/SharedGfx.cpp
     source/ui/Symbols.cpp
+    source/ui/TextFormats.cpp
     source/ui/Theme.cpp
     source/ui/Tiles.cpp
     source/ui/TonePanel.cpp

@@ -2,6 +2,9 @@
 
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
+#include "state/PresetManager.h"
+#include "ui/FileBrowser.h"
+#include "ui/Footer.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
 
@@ -13,6 +16,9 @@ namespace
 {
     constexpr float cardRadius = 16.0f, insetRadius = 10.0f, buttonRadius = 10.0f;
     constexpr float hatchStep = 5.0f;
+    constexpr float dimmedAlpha = 0.4f;
+    constexpr float reductionHoldDecay = 0.92f;
+    constexpr float linkDragPerPixel = 0.005f; // 200 pixels for the whole range
 
     const char* const panelTitles[] = { "MASTER LIMPIO \xc2\xb7 3 BANDAS + LIMITADOR",
                                         "TONO \xc2\xb7 BALANCE, EQ Y BRILLO", "DRUMS \xc2\xb7 GOLPE Y CUERPO" };
@@ -39,6 +45,7 @@ Content::Content (OrvanProcessor& p)
       wordmark (juce::ImageCache::getFromMemory (OrvanBinary::quillmoor_logo_neon_png,
                                                  OrvanBinary::quillmoor_logo_neon_pngSize)),
       clock ([] { return juce::Time::getMillisecondCounter(); }),
+      folderOpener (openFolderInFileBrowser),
       valueEntry (
           *this,
           [this] (const juce::String& id, const juce::String& typed) {
@@ -48,9 +55,87 @@ Content::Content (OrvanProcessor& p)
           [this] { return now(); })
 {
     setSize (layout::baseWidth, layout::baseHeight);
+    createControls();
+    updateVisibility();
 }
 
-Content::~Content() = default;
+Content::~Content()
+{
+    endLinkDrag();
+}
+
+void Content::createControls()
+{
+    auto& parameters = processor.getParameters();
+    for (const auto& place : layout::knobPlaces)
+    {
+        auto knob = std::make_unique<Knob> (*parameters.getParameter (place.parameterId), place.label, place.size,
+                                            place.large, place.bipolar);
+        knob->setBounds (Knob::boundsFor (place.centreX, place.top, place.size, place.large));
+        addControl (std::move (knob));
+    }
+    for (int i = 0; i < (int) std::size (layout::faderPlaces); ++i)
+    {
+        const auto& place = layout::faderPlaces[i];
+        auto fader = std::make_unique<Fader> (*parameters.getParameter (place.parameterId), place.label, place.bipolar);
+        fader->setBounds (layout::faderBounds (i));
+        addControl (std::move (fader));
+    }
+}
+
+void Content::addControl (std::unique_ptr<ParameterControl> control)
+{
+    control->themeSource = [this]() -> const Theme& { return theme(); };
+    control->onGestureStart = [this] { processor.pushUndoSnapshot(); };
+    control->onEditRequest = [this] (ParameterControl& source, juce::RangedAudioParameter& parameter,
+                                     juce::Rectangle<float> area) {
+        openValueEntry (parameter, area + source.getPosition().toFloat());
+    };
+    addAndMakeVisible (*control);
+    controls.push_back (std::move (control));
+}
+
+void Content::updateVisibility()
+{
+    for (const auto& place : layout::knobPlaces)
+        if (auto* knob = findControl (place.parameterId))
+            knob->setVisible (place.panel == layout::shownAlways || place.panel == openPanel);
+    for (const auto& place : layout::faderPlaces)
+        if (auto* fader = findControl (place.parameterId))
+            fader->setVisible (openPanel == layout::fadersPanel);
+}
+
+ParameterControl* Content::findControl (const juce::String& parameterId) const
+{
+    for (const auto& control : controls)
+        if (control->getParameter().getParameterID() == parameterId)
+            return control.get();
+    return nullptr;
+}
+
+void Content::dimControls (std::initializer_list<const char*> parameterIds, bool sectionOn)
+{
+    for (const auto* id : parameterIds)
+        if (auto* control = findControl (id))
+            control->setAlpha (sectionOn ? 1.0f : dimmedAlpha);
+}
+
+void Content::tickDisplays()
+{
+    if (openPanel != masterPanel)
+        return; // the hold waits, and carries on when the panel opens again
+    const auto& meters = processor.getMeters();
+    const float sources[] = { meters.bandReductionDb (0), meters.bandReductionDb (1), meters.bandReductionDb (2),
+                              meters.limiterReductionDb() };
+    for (size_t v = 0; v < heldReductions.size(); ++v)
+        heldReductions[v] = std::max (reductionHoldDecay * heldReductions[v], sources[v]);
+}
+
+float Content::plain (const char* parameterId) const
+{
+    auto* parameter = processor.getParameters().getParameter (parameterId);
+    return parameter != nullptr ? orvan::getParameterPlain (*parameter) : 0.0f;
+}
 
 const Theme& Content::theme() const
 {
@@ -175,7 +260,7 @@ void Content::buttonBox (juce::Graphics& g, juce::Rectangle<float> r, const juce
     if (selected)
     {
         g.setColour (withAlpha (t.accent, 46));
-        g.fillRoundedRectangle (r.expanded (3.0f), 12.0f);
+        g.fillRoundedRectangle (r.expanded (layout::buttonGlow), 12.0f);
     }
     fillVertical (g, r, buttonRadius, t.panelTop, t.panelBottom);
     if (selected)
@@ -212,11 +297,87 @@ void Content::hitZone (juce::Rectangle<float> area, HitZones::Action action)
     zones.add (area, std::move (action));
 }
 
+void Content::toggleRow (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& caption, const char* parameterId)
+{
+    const auto& t = theme();
+    const bool on = isOn (parameterId);
+    g.setColour (on ? withAlpha (t.accent, 23) : t.panelBottom);
+    g.fillRoundedRectangle (r, 9.0f);
+    g.setColour (on ? t.accent : t.border);
+    g.drawRoundedRectangle (outlineOf (r), 9.0f, 1.2f);
+    text (g, caption, r.withTrimmedLeft (16.0f), 10.5f, bold, on ? t.accent : t.textDim,
+          juce::Justification::centredLeft, 2.0f);
+    pillSwitch (g, { r.getRight() - 54.0f, r.getCentreY() - 10.0f, 40.0f, 20.0f }, on);
+    hitZone (r, [this, parameterId] (const juce::MouseEvent&) { toggleFromEditor (parameterId); });
+}
+
+void Content::helpLines (juce::Graphics& g, juce::Rectangle<float> r, std::initializer_list<const char*> lines) const
+{
+    float y = r.getY();
+    for (const auto* line : lines)
+    {
+        text (g, utf8 (line), { r.getX(), y, r.getWidth(), 15.0f }, 9.5f, medium, theme().textDim,
+              juce::Justification::centredLeft, 0.3f);
+        y += 17.0f;
+    }
+}
+
 void Content::mouseDown (const juce::MouseEvent& event)
 {
+    endLinkDrag();
     valueEntry.commit();
     zones.dispatch (event, openPanel);
+    if (linkDrag.requested)
+        beginLinkDrag (event.position.y);
     repaint();
+}
+
+void Content::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! linkDrag.active)
+        return;
+    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
+    {
+        const float moved = (linkDrag.startY - event.position.y) * linkDragPerPixel;
+        link->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, linkDrag.startValue + moved));
+    }
+    repaint();
+}
+
+void Content::mouseUp (const juce::MouseEvent&)
+{
+    endLinkDrag();
+}
+
+void Content::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (! footer::linkValue.contains (event.position))
+        return;
+    endLinkDrag();
+    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
+        openValueEntry (*link, footer::linkEntry);
+}
+
+void Content::beginLinkDrag (float y)
+{
+    linkDrag.requested = false;
+    auto* link = processor.getParameters().getParameter (orvan::ParamID::link);
+    if (link == nullptr)
+        return;
+    // One undo snapshot and one change gesture for the whole drag, so hosts see it as one touch.
+    processor.pushUndoSnapshot();
+    link->beginChangeGesture();
+    linkDrag = { false, true, link->getValue(), y };
+}
+
+void Content::endLinkDrag()
+{
+    linkDrag.requested = false;
+    if (! linkDrag.active)
+        return;
+    linkDrag.active = false;
+    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
+        link->endChangeGesture();
 }
 
 void Content::setParameterFromEditor (const juce::String& parameterId, float plainValue)
@@ -225,6 +386,62 @@ void Content::setParameterFromEditor (const juce::String& parameterId, float pla
     if (auto* parameter = processor.getParameters().getParameter (parameterId))
         orvan::setParameterPlain (*parameter, plainValue);
     repaint();
+}
+
+void Content::toggleFromEditor (const char* parameterId)
+{
+    setParameterFromEditor (parameterId, isOn (parameterId) ? 0.0f : 1.0f);
+    repaintAll();
+}
+
+void Content::resetMeters()
+{
+    processor.resetMeters();
+    repaint();
+}
+
+void Content::revealFolder (const juce::File& folder)
+{
+    folder.createDirectory();
+    if (folderOpener)
+        folderOpener (folder);
+}
+
+void Content::openSaveDialog()
+{
+    if (saveDialog != nullptr)
+    {
+        saveDialog->toFront (true);
+        return;
+    }
+    saveDialog = std::make_unique<juce::AlertWindow> ("Guardar preset", "Nombre del preset:",
+                                                       juce::MessageBoxIconType::NoIcon);
+    saveDialog->addTextEditor ("name", "Mi preset");
+    saveDialog->addButton ("GUARDAR", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("CANCELAR", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Inside the window, so it scales with it and cannot fall behind the host.
+    addAndMakeVisible (*saveDialog);
+    saveDialog->setCentrePosition (getLocalBounds().getCentre());
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                           [safe = juce::Component::SafePointer<Content> (this)] (int result) {
+                                               if (safe != nullptr)
+                                                   safe->saveDialogClosed (result);
+                                           }),
+                                 false);
+}
+
+void Content::saveDialogClosed (int result)
+{
+    if (saveDialog == nullptr)
+        return;
+    const auto name = saveDialog->getTextEditorContents ("name");
+    // Deleted from the message queue, never inside the dialog's own callback.
+    std::shared_ptr<juce::AlertWindow> closing (saveDialog.release());
+    removeChildComponent (closing.get());
+    juce::MessageManager::callAsync ([closing] {});
+    if (result == 1)
+        processor.getPresetManager().savePresetFile (name);
+    repaintAll();
 }
 
 void Content::repaintAll()
@@ -249,6 +466,7 @@ void Content::showMenuAt (juce::PopupMenu menu, juce::Rectangle<float> area, std
 void Content::setOpenPanel (int panel)
 {
     openPanel = juce::jlimit (noPanel, drumsPanel, panel);
+    updateVisibility();
     repaintAll();
 }
 

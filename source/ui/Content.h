@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ui/Controls.h"
 #include "ui/HitZones.h"
+#include "ui/Layout.h"
 #include "ui/Theme.h"
 #include "ui/ValueEntry.h"
 #include "ui/WaveformHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class OrvanProcessor;
 
@@ -22,13 +27,19 @@ class Content : public juce::Component
 public:
     using Clock = std::function<juce::uint32()>;
 
-    static constexpr int noPanel = -1, masterPanel = 0, tonePanel = 1, drumsPanel = 2;
+    static constexpr int noPanel = orui::noPanel, masterPanel = orui::masterPanel, tonePanel = orui::tonePanel,
+                         drumsPanel = orui::drumsPanel;
+    /** Shows a folder in the system's file browser; tests replace it. */
+    using FolderOpener = std::function<bool (const juce::File&)>;
 
     explicit Content (OrvanProcessor& processor);
     ~Content() override;
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     // Drawing operations for the region painters (base coordinates).
     const Theme& theme() const;
@@ -48,6 +59,14 @@ public:
     void pillSwitch (juce::Graphics& g, juce::Rectangle<float> area, bool on) const;
     /** Makes area clickable until the next paint; call only while painting. */
     void hitZone (juce::Rectangle<float> area, HitZones::Action action);
+    /** A captioned row with a switch that toggles a parameter; the whole row is clickable. */
+    void toggleRow (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, const char* parameterId);
+    /** Lines of help text, 17 pixels apart; an empty line leaves a gap. */
+    void helpLines (juce::Graphics& g, juce::Rectangle<float> area, std::initializer_list<const char*> lines) const;
+
+    // Parameter values as the regions read them.
+    float plain (const char* parameterId) const;
+    bool isOn (const char* parameterId) const { return plain (parameterId) > 0.5f; }
 
     // Actions shared by the regions.
     OrvanProcessor& getProcessor() noexcept { return processor; }
@@ -55,12 +74,31 @@ public:
     void setParameterFromEditor (const juce::String& parameterId, float plainValue);
     /** Repaints every control and the whole panel. */
     void repaintAll();
+    /** Turns a setting on or off from the editor (one undo snapshot), then repaints all. */
+    void toggleFromEditor (const char* parameterId);
+    /** Clears the meters at once (the audio thread follows at its next block); no undo snapshot. */
+    void resetMeters();
+    /** Opens the folder in the file browser through the replaceable opener. */
+    void revealFolder (const juce::File& folder);
+    void setFolderOpener (FolderOpener opener) { folderOpener = std::move (opener); }
     /** Shows a menu under area; chosen (never 0) is called only while this content still exists. */
     void showMenuAt (juce::PopupMenu menu, juce::Rectangle<float> area, std::function<void (int)> chosen);
 
     int getOpenPanel() const noexcept { return openPanel; }
     /** Opens a section panel (or closes it with noPanel) and repaints all. */
     void setOpenPanel (int panel);
+
+    /** Shows the panel controls of the open panel and hides the others. */
+    void updateVisibility();
+    /** The knob or fader bound to a parameter, or nullptr. */
+    ParameterControl* findControl (const juce::String& parameterId) const;
+    /** Panel controls fade to 0.4 while their section is off; they stay usable. */
+    void dimControls (std::initializer_list<const char*> parameterIds, bool sectionOn);
+
+    /** The MASTER LIMPIO columns' display hold (low, mid, high, limiter, in dB); decays per timer tick. */
+    const std::array<float, 4>& getHeldReductions() const noexcept { return heldReductions; }
+    /** Once per timer tick: the reduction hold follows the meters while its panel is open. */
+    void tickDisplays();
 
     /** Opens the typed entry for a parameter over area (content coordinates). */
     void openValueEntry (const juce::RangedAudioParameter& parameter, juce::Rectangle<float> area);
@@ -70,6 +108,18 @@ public:
     const HitZones& getHitZones() const noexcept { return zones; }
     const juce::Image& getEmblem() const noexcept { return emblem; }
     const juce::Image& getWordmark() const noexcept { return wordmark; }
+
+    /** The settings menu's window sizes, in percent; the editor resizes. */
+    std::function<void (int)> onWindowPercent;
+
+    /** The preset save dialog, while it is open. */
+    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+    void openSaveDialog();
+
+    /** True while a press on the stereo link value is being dragged. */
+    bool isDraggingLink() const noexcept { return linkDrag.active; }
+    /** Called by the link value's zone: the press starts a drag. */
+    void startLinkDrag() { linkDrag.requested = true; }
 
     /** Counts the editor's timer ticks; returns the new count. */
     int countTick() noexcept { return ++tickCounter; }
@@ -82,6 +132,17 @@ private:
     void paintBackdrop (juce::Graphics& g);
     juce::Image renderBackdrop (juce::Rectangle<int> size) const;
     void paintPanelOverlay (juce::Graphics& g);
+    void createControls();
+    void addControl (std::unique_ptr<ParameterControl> control);
+    void beginLinkDrag (float y);
+    void endLinkDrag();
+    void saveDialogClosed (int result);
+
+    struct LinkDrag
+    {
+        bool requested = false, active = false;
+        float startValue = 0.0f, startY = 0.0f;
+    };
 
     HitZones zones;
     WaveformHistory waveform;
@@ -92,6 +153,11 @@ private:
     int backdropTheme = -1;
     int tickCounter = 0;
     Clock clock;
+    std::vector<std::unique_ptr<ParameterControl>> controls; ///< knobs in table order, then faders
+    std::array<float, 4> heldReductions {};
+    LinkDrag linkDrag;
+    FolderOpener folderOpener;
+    std::unique_ptr<juce::AlertWindow> saveDialog;
     ValueEntry valueEntry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)

@@ -1,11 +1,91 @@
+#include "engine/OrvanProcessor.h"
+#include "state/Parameters.h"
 #include "ui/Content.h"
+#include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
+#include "ui/TextFormats.h"
 
 namespace orui
 {
+namespace
+{
+    namespace P = orvan::ParamID;
+    namespace G = orui::geometry;
+
+    const char* const shapeNames[] = { "DURO", "SUAVE", "REDONDO", "CINTA" };
+
+    G::CurveSettings readCurve (const Content& c)
+    {
+        return { c.plain (P::ceiling), c.plain (P::soft), c.plain (P::clipshare), (int) c.plain (P::shape), c.isOn (P::engine) };
+    }
+
+    void paintPlot (Content& content, juce::Graphics& g, const G::CurveSettings& s)
+    {
+        const auto& t = content.theme();
+        const auto plot = layout::curvePlot;
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (plot.toNearestInt());
+
+        g.setColour (t.accentGlow);
+        for (int i = 1; i <= 4; ++i)
+        {
+            g.fillRect (plot.getX() + 50.0f * (float) i, plot.getY(), 1.0f, plot.getHeight());
+            g.fillRect (plot.getX(), (float) (int) (plot.getY() + 41.2f * (float) i), plot.getWidth(), 1.0f);
+        }
+        g.setColour (t.textDim.withAlpha ((juce::uint8) 128));
+        dashedLine (g, { plot.getBottomLeft(), plot.getTopRight() }, 3.0f, 4.0f);
+
+        const auto points = G::curvePoints (s);
+        juce::Path curve;
+        curve.startNewSubPath (points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            curve.lineTo (points[i]);
+        g.setColour (t.accent.withAlpha ((juce::uint8) 76));
+        g.strokePath (curve, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (t.accent);
+        g.strokePath (curve, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        const float ceilingY = G::curvePoint (s, 0.0f, std::pow (10.0f, s.ceilingDb / 20.0f)).y;
+        g.setColour (t.danger.withAlpha ((juce::uint8) 178));
+        for (float y : { ceilingY, 2.0f * G::curveCentreY - ceilingY })
+            dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 4.0f, 4.0f);
+
+        const auto point = G::operatingPoint (s, content.getProcessor().getMeters().drivenPeak());
+        g.setColour (t.accent.withAlpha ((juce::uint8) 89));
+        g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (point));
+        g.setColour (t.accentHi);
+        g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (point));
+
+        content.text (g, utf8 ("ENTRA \xe2\x86\x92"), { 852.0f, 314.0f, 80.0f, 14.0f }, 9.0f, bold, t.textDim,
+                      juce::Justification::centredLeft);
+        content.text (g, utf8 ("\xe2\x86\x91 SALE"), { 1030.0f, 130.0f, 60.0f, 14.0f }, 9.0f, bold, t.textDim,
+                      juce::Justification::centredRight);
+    }
+} // namespace
+
 void paintCurveCard (Content& content, juce::Graphics& g)
 {
+    const auto& t = content.theme();
+    const auto s = readCurve (content);
     content.sectionTitle (g, layout::curveTitle.x, layout::curveTitle.y, "CURVA");
+    content.text (g, kneeText (s.soft), { 1100.0f, 98.0f, 140.0f, 16.0f }, 10.0f, bold, t.accent,
+                  juce::Justification::centredRight, 2.0f);
+    paintPlot (content, g, s);
+
+    content.text (g, "FORMA", { 1112.0f, 126.0f, 120.0f, 14.0f }, 9.0f, bold, t.textDim, juce::Justification::centredLeft, 2.0f);
+    for (int n = 0; n < (int) std::size (shapeNames); ++n)
+    {
+        const auto button = layout::shapeButton (n);
+        content.buttonBox (g, button, shapeNames[n], s.shape == n, 10.0f);
+        content.hitZone (button, [&content, n] (const juce::MouseEvent&) { content.setParameterFromEditor (P::shape, (float) n); });
+    }
+    content.text (g, "Sobremuestreo " + juce::String (content.getProcessor().getOversamplingFactor()) + "x",
+                  { 1112.0f, 310.0f, 130.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft);
+}
+
+juce::String kneeText (float soft)
+{
+    return "KNEE " + juce::String (roundHalfEven (soft * 100.0f)) + "%";
 }
 } // namespace orui

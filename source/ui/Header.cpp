@@ -1,10 +1,227 @@
+#include "ui/Header.h"
+
+#include "engine/OrvanProcessor.h"
+#include "state/PresetManager.h"
 #include "ui/Content.h"
 #include "ui/Regions.h"
 
 namespace orui
 {
-void paintHeader (Content&, juce::Graphics&)
+namespace
+{
+    const juce::Rectangle<float> emblemArea { 22.0f, 17.0f, 54.0f, 54.0f };
+    const juce::Rectangle<float> titleArea { 86.0f, 20.0f, 230.0f, 48.0f };
+    const juce::Rectangle<float> presetBox { 480.0f, 25.0f, 280.0f, 38.0f };
+    const juce::Rectangle<float> presetArrows { 724.0f, 25.0f, 30.0f, 38.0f };
+    const juce::Rectangle<float> previousZone { 724.0f, 25.0f, 18.0f, 38.0f };
+    const juce::Rectangle<float> nextZone { 742.0f, 25.0f, 18.0f, 38.0f };
+    const juce::Rectangle<float> presetMenuZone { 480.0f, 25.0f, 244.0f, 38.0f };
+    const juce::Rectangle<float> themeBox { 770.0f, 25.0f, 180.0f, 38.0f };
+    const juce::Rectangle<float> abBox { 968.0f, 25.0f, 66.0f, 38.0f };
+    const juce::Rectangle<float> undoBox { 1040.0f, 25.0f, 40.0f, 38.0f };
+    const juce::Rectangle<float> settingsBox { 1086.0f, 25.0f, 40.0f, 38.0f };
+    const juce::Rectangle<float> wordmarkArea { 1138.0f, 26.0f, 120.0f, 36.0f };
+
+    const juce::Colour wordmarkOutline { 0x8c2a0f4a };
+
+    void paintTitle (Content& content, juce::Graphics& g)
+    {
+        const auto& t = content.theme();
+        const auto deep = t.accent;
+        const auto bottom = juce::Colour::fromFloatRGBA (deep.getFloatRed() * 0.8f, deep.getFloatGreen() * 0.8f,
+                                                         deep.getFloatBlue() * 0.8f, deep.getFloatAlpha());
+        g.setGradientFill (juce::ColourGradient::vertical (t.accentHi, 26.0f, bottom, 62.0f));
+        drawSpacedText (g, "ORVAN", titleArea, makeFont (34.0f, bold, 0.26f), 0.0f, juce::Justification::centredLeft);
+        for (const auto& [caption, y] : { std::pair { "MASTER", 30.0f }, std::pair { "SOFT CLIPPER", 44.0f } })
+            content.text (g, caption, { 312.0f, y, 160.0f, 12.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft, 3.0f);
+    }
+
+    void paintWordmark (Content& content, juce::Graphics& g)
+    {
+        const auto& image = content.getWordmark();
+        if (! image.isValid())
+            return;
+        const auto placeAt = [&image] (juce::Rectangle<float> area) {
+            return juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (image.getBounds().toFloat(), area);
+        };
+        // On a light background the neon picture needs a dark outline to stay readable.
+        if (content.theme().isLight)
+            for (const auto offset : { juce::Point<float> (-1.2f, 0.0f), { 1.2f, 0.0f }, { 0.0f, -1.2f }, { 0.0f, 1.2f }, { 0.0f, 2.0f } })
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (image, placeAt (wordmarkArea + offset));
+                g.setColour (wordmarkOutline);
+                g.fillRect (wordmarkArea.expanded (3.0f));
+            }
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (image, placeAt (wordmarkArea));
+    }
+
+    void paintBoxes (Content& content, juce::Graphics& g)
+    {
+        const auto& t = content.theme();
+        auto& processor = content.getProcessor();
+        content.buttonBox (g, presetBox, {}, false, 10.0f);
+        content.text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
+        content.text (g, processor.getPresetManager().getCurrentPresetName(), { 554.0f, 25.0f, 170.0f, 38.0f }, 11.5f, bold,
+                      t.text, juce::Justification::centredLeft);
+        content.text (g, utf8 ("\xe2\x97\x82 \xe2\x96\xb8"), presetArrows, 11.0f, regular, t.textDim, juce::Justification::centred);
+
+        content.buttonBox (g, themeBox, {}, false, 10.0f);
+        content.text (g, "TEMA", { 784.0f, 25.0f, 50.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
+        content.text (g, t.getName() + utf8 (" \xe2\x96\xbe"), { 830.0f, 25.0f, 116.0f, 38.0f }, 11.5f, bold, t.text,
+                      juce::Justification::centredLeft, 1.5f);
+
+        content.buttonBox (g, abBox, abText (processor.getAbIndex()), false, 11.0f);
+        content.buttonBox (g, undoBox, utf8 ("\xe2\x86\xb6"), false, 15.0f);
+        content.buttonBox (g, settingsBox, utf8 ("\xe2\x9a\x99"), false, 15.0f);
+    }
+
+    void addZones (Content& content)
+    {
+        auto& processor = content.getProcessor();
+        const auto step = [&content, &processor] (int delta) {
+            return [&content, &processor, delta] (const juce::MouseEvent&) {
+                processor.pushUndoSnapshot();
+                processor.getPresetManager().stepPreset (delta);
+                content.repaintAll();
+            };
+        };
+        content.hitZone (previousZone, step (-1));
+        content.hitZone (nextZone, step (1));
+        content.hitZone (presetMenuZone, [&content] (const juce::MouseEvent&) { showPresetMenu (content); });
+        content.hitZone (themeBox, [&content] (const juce::MouseEvent&) {
+            content.showMenuAt (buildThemeMenu (content.getProcessor().getThemeIndex()), themeBox,
+                                [&content] (int id) { chooseTheme (content, id); });
+        });
+        content.hitZone (abBox, [&content, &processor] (const juce::MouseEvent&) {
+            processor.toggleAB();
+            content.repaintAll();
+        });
+        content.hitZone (undoBox, [&content, &processor] (const juce::MouseEvent&) {
+            processor.undoLast();
+            content.repaintAll();
+        });
+        content.hitZone (settingsBox, [&content] (const juce::MouseEvent&) {
+            content.showMenuAt (buildSettingsMenu(), settingsBox, [&content] (int id) { chooseSetting (content, id); });
+        });
+    }
+} // namespace
+
+juce::String abText (int abIndex)
+{
+    return abIndex == 0 ? "A / b" : "a / B";
+}
+
+juce::Array<juce::File> presetMenuFiles()
+{
+    auto files = orvan::PresetManager::userPresetFiles();
+    files.removeRange (maxUserPresetsInMenu, files.size());
+    return files;
+}
+
+juce::PopupMenu buildPresetMenu (const juce::String& currentName, const juce::Array<juce::File>& userFiles)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("PRESETS DE FABRICA");
+    int id = presetMenu::firstFactory;
+    for (const auto& preset : orvan::factoryPresets())
+    {
+        const auto name = utf8 (preset.name);
+        menu.addItem (id++, name, true, name == currentName);
+    }
+    if (! userFiles.isEmpty())
+    {
+        menu.addSectionHeader ("MIS PRESETS");
+        for (int j = 0; j < userFiles.size(); ++j)
+        {
+            const auto name = userFiles[j].getFileNameWithoutExtension();
+            menu.addItem (presetMenu::firstUser + j, name, true, name == currentName);
+        }
+    }
+    menu.addSeparator();
+    menu.addItem (presetMenu::save, "Guardar preset...");
+    menu.addItem (presetMenu::showFolder, "Abrir carpeta de presets");
+    return menu;
+}
+
+void choosePreset (Content& content, int id, const juce::Array<juce::File>& shownFiles)
+{
+    auto& processor = content.getProcessor();
+    auto& presets = processor.getPresetManager();
+    if (id >= presetMenu::firstFactory && id < presetMenu::firstUser)
+    {
+        processor.pushUndoSnapshot();
+        presets.applyFactoryPreset (id - presetMenu::firstFactory);
+    }
+    else if (id >= presetMenu::firstUser && id < presetMenu::save)
+    {
+        const int index = id - presetMenu::firstUser;
+        if (index < shownFiles.size())
+        {
+            processor.pushUndoSnapshot();
+            presets.loadPresetFile (shownFiles[index]);
+        }
+    }
+    else if (id == presetMenu::save)
+        content.openSaveDialog();
+    else if (id == presetMenu::showFolder)
+        content.revealFolder (orvan::PresetManager::presetsFolder());
+    content.repaintAll();
+}
+
+void showPresetMenu (Content& content)
+{
+    const auto files = presetMenuFiles();
+    const auto current = content.getProcessor().getPresetManager().getCurrentPresetName();
+    // The answer refers to the list as it was shown, whatever happened to the folder since.
+    content.showMenuAt (buildPresetMenu (current, files), presetBox, [&content, files] (int id) { choosePreset (content, id, files); });
+}
+
+juce::PopupMenu buildThemeMenu (int currentTheme)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < numThemes; ++i)
+        menu.addItem (i + 1, getTheme (i).getName(), true, i == currentTheme);
+    return menu;
+}
+
+void chooseTheme (Content& content, int id)
+{
+    content.getProcessor().setThemeIndex (juce::jlimit (0, numThemes - 1, id - 1));
+    content.repaintAll();
+}
+
+juce::PopupMenu buildSettingsMenu()
+{
+    juce::PopupMenu sizes;
+    for (int percent : settingsMenu::windowPercents)
+        sizes.addItem (percent + settingsMenu::sizeOffset, juce::String (percent) + " %");
+
+    juce::PopupMenu menu;
+    menu.addSubMenu (utf8 ("Tama\xc3\xb1o de la ventana"), sizes);
+    menu.addItem (settingsMenu::resetMeters, "Reiniciar medidores (picos y LUFS)");
+    menu.addSeparator();
+    menu.addItem (settingsMenu::about, juce::String ("ORVAN ") + ORVAN_VERSION_STRING, false);
+    return menu;
+}
+
+void chooseSetting (Content& content, int id)
+{
+    if (id == settingsMenu::resetMeters)
+        content.resetMeters();
+    else if (id > settingsMenu::sizeOffset && content.onWindowPercent)
+        content.onWindowPercent (id - settingsMenu::sizeOffset);
+}
+
+void paintHeader (Content& content, juce::Graphics& g)
 {
     // The header band (y 17..71) draws straight on the background; it has no card of its own.
+    g.setOpacity (1.0f);
+    g.drawImage (content.getEmblem(), emblemArea, juce::RectanglePlacement::centred);
+    paintTitle (content, g);
+    paintBoxes (content, g);
+    paintWordmark (content, g);
+    addZones (content);
 }
 } // namespace orui

@@ -4,6 +4,12 @@
 
 /** Where the regions of the main panel sit, in base coordinates (the content is always 1280 × 800
     and the editor scales it as a whole). Painting, clicking and the tests all read these. */
+namespace orui
+{
+/** Which section panel is open over the displays. */
+inline constexpr int noPanel = -1, masterPanel = 0, tonePanel = 1, drumsPanel = 2;
+} // namespace orui
+
 namespace orui::layout
 {
 inline constexpr int baseWidth = 1280;
@@ -33,15 +39,89 @@ inline const juce::Rectangle<float> backdropCards[] = { waveformCard, curveCard,
                                                          centreCard,   outputCard, footerLinkCard, footerOversamplingCard };
 inline const juce::Rectangle<float> backdropWells[] = { waveformPlot, curvePlot };
 
+/** The transfer-curve card's shape buttons: DURO, SUAVE, REDONDO, CINTA. */
+inline juce::Rectangle<float> shapeButton (int index) { return { 1112.0f, 146.0f + 40.0f * (float) index, 128.0f, 32.0f }; }
+
+/** Where waveform column i (0 the oldest of the 760) is drawn. */
+inline int waveformColumnX (int i) { return (int) ((float) i * 758.0f / 760.0f + 40.0f); }
+
+/** The meter row's six cells. */
+inline constexpr float meterCellWidth = 1232.0f / 6.0f;
+inline float meterCellLeft (int index) { return 24.0f + (float) index * meterCellWidth; }
+
+/** The section tiles in their column: MASTER LIMPIO, TONO, DRUMS (the index is the panel each opens). */
+inline float tileTop (int index) { return 456.0f + 82.0f * (float) index; }
+inline juce::Rectangle<float> tile (int index) { return { 40.0f, tileTop (index), 268.0f, 74.0f }; }
+inline juce::Rectangle<float> tileSwitch (int index) { return { 256.0f, tileTop (index) + 14.0f, 38.0f, 20.0f }; }
+/** The switch's click area is larger than the switch. */
+inline juce::Rectangle<float> tileSwitchZone (int index) { return { 250.0f, tileTop (index) - 6.0f, 50.0f, 32.0f }; }
+
+/** MASTER LIMPIO's four reduction columns (low, mid, high, limiter). */
+inline float reductionColumnLeft (int index) { return 500.0f + 186.0f * (float) index; }
+
 /** The section panel overlay, over the waveform, the curve and the meter row. */
 inline const juce::Rectangle<float> overlay { 24.0f, 86.0f, 1232.0f, 342.0f };
 inline const juce::Rectangle<float> overlayHelpLine { 600.0f, 96.0f, 560.0f, 20.0f };
 inline const juce::Rectangle<float> overlayClose { 1208.0f, 96.0f, 34.0f, 26.0f };
 inline const juce::Point<float> overlayTitle { 46.0f, 100.0f };
 
+/** How far a selected button's glow reaches beyond its face. */
+inline constexpr float buttonGlow = 3.0f;
+
+/** The footer's RESET button, which shows its confirmation for a while after a click. */
+inline const juce::Rectangle<float> resetButton { 1116.0f, 722.0f, 64.0f, 52.0f };
+
 /** What the editor's timer repaints on every tick: the displays (and an open panel), the output card,
-    and the RESET button with its confirmation. */
+    and the RESET button with its confirmation glow. */
 inline const juce::Rectangle<int> displaysRepaint { 24, 86, 1232, 344 };
 inline const juce::Rectangle<int> outputRepaint { 992, 442, 264, 262 };
-inline const juce::Rectangle<int> resetRepaint { 1116, 718, 66, 60 };
+inline const juce::Rectangle<int> resetRepaint = resetButton.expanded (buttonGlow).getSmallestIntegerContainer();
+
+/** The knobs and faders: where each sits and which open panel shows it. */
+inline constexpr int shownAlways = -2;
+
+struct KnobPlace
+{
+    const char* parameterId;
+    const char* label;
+    int size;
+    bool large;
+    int centreX, top;
+    int panel; ///< the open panel that shows it, or shownAlways
+    bool bipolar;
+};
+
+inline constexpr KnobPlace knobPlaces[] = {
+    { "punch", "GOLPE", 84, false, 160, 200, drumsPanel, false },
+    { "attack", "ATAQUE", 84, false, 330, 200, drumsPanel, false },
+    { "body", "CUERPO", 84, false, 500, 200, drumsPanel, false },
+    { "release", "SUELTA", 84, false, 670, 200, drumsPanel, false },
+    { "soft", "SUAVIDAD", 92, false, 448, 470, shownAlways, false },
+    { "drive", "DRIVE", 150, true, 658, 462, shownAlways, false },
+    { "ceiling", "TECHO", 92, false, 868, 470, shownAlways, false },
+    { "output", "SALIDA", 50, false, 1172, 466, shownAlways, false },
+    { "mix", "MIX", 40, false, 1172, 586, shownAlways, false },
+    { "glue", "DENSIDAD", 96, false, 170, 190, masterPanel, false },
+    { "clipshare", "RECORTE", 96, false, 360, 190, masterPanel, false },
+    { "balance", "BALANCE", 116, false, 180, 136, tonePanel, true },
+};
+
+struct FaderPlace
+{
+    const char* parameterId;
+    const char* label;
+    bool bipolar;
+};
+
+/** The TONO panel's faders, left to right; all shown with that panel. */
+inline constexpr FaderPlace faderPlaces[] = {
+    { "lowg", "GRAVES", true }, { "midg", "MEDIOS", true }, { "highg", "AGUDOS", true },
+    { "air", "BRILLO", false }, { "width", "ANCHO", false },
+};
+inline constexpr int fadersPanel = tonePanel;
+
+inline juce::Rectangle<int> faderBounds (int index)
+{
+    return { 350 + 54 * index, 132, 50, 286 };
+}
 } // namespace orui::layout

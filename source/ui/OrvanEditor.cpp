@@ -28,8 +28,12 @@ OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), p
     const float stored = processor.getUiScale() > 0.0f ? processor.getUiScale() : orvan::readWindowScale();
     scale = limitScale (stored);
 
+    // What waited in the waveform queue while no editor was open is old audio: start empty.
+    processor.drainWaveform ([] (const orvan::WaveformColumn&) {});
+
     constructing = true;
     content = std::make_unique<orui::Content> (processor);
+    content->onWindowPercent = [this] (int percent) { applyMenuScale (percent); };
     lookAndFeel.applyColours();
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (*content);
@@ -93,6 +97,7 @@ void OrvanEditor::timerCallback()
     if (content != nullptr)
     {
         drainWaveform();
+        content->tickDisplays();
         for (const auto& region : { orui::layout::displaysRepaint, orui::layout::outputRepaint, orui::layout::resetRepaint })
             content->repaint (region);
         if (content->countTick() % fullRepaintEveryTicks == 0)

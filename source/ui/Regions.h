@@ -2,6 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
+namespace orvan
+{
+class MeterReadings;
+}
+
 /** The regions of the main panel, each painted by its own file, in the order the content paints them. */
 namespace orui
 {
@@ -15,8 +22,32 @@ void paintTiles (Content& content, juce::Graphics& g);
 void paintOutputCard (Content& content, juce::Graphics& g);
 void paintFooter (Content& content, juce::Graphics& g);
 
+/** The curve card's knee readout: the SUAVIDAD setting, whatever knee the engine derives from it. */
+juce::String kneeText (float soft);
+
+/** One readout of the meter row. */
+struct MeterCell
+{
+    enum Colour
+    {
+        accent,
+        danger
+    };
+
+    const char* caption; ///< UTF-8
+    juce::String value;
+    const char* unit;
+    Colour colour;
+};
+
+/** The six readouts, left to right; the fourth names what the engine reduces. */
+std::array<MeterCell, 6> meterCells (const orvan::MeterReadings& meters, bool engineOn);
+
 /** The contents of the section panels, inside the overlay frame. */
 void paintMasterPanel (Content& content, juce::Graphics& g);
 void paintTonePanel (Content& content, juce::Graphics& g);
 void paintDrumsPanel (Content& content, juce::Graphics& g);
+
+/** The TONO panel's note on the exciter's harmonics shows while the exciter is on. */
+bool showsExciterNote (float air);
 } // namespace orui

@@ -81,6 +81,16 @@ void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle
     drawSpacedText (g, text, area, labelFont (height, weight, tracking), 0.0f, justification);
 }
 
+void dashedLine (juce::Graphics& g, juce::Line<float> line, float on, float off)
+{
+    juce::Path path, dashed;
+    path.startNewSubPath (line.getStart());
+    path.lineTo (line.getEnd());
+    const float dashes[] = { on, off };
+    juce::PathStrokeType (1.0f).createDashedStroke (dashed, path, dashes, 2);
+    g.fillPath (dashed);
+}
+
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking)
 {
     return TextLine (text, labelFont (height, weight, tracking)).getWidth();

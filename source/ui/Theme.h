@@ -55,6 +55,9 @@ float drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectang
 void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
                     int weight, juce::Colour colour, juce::Justification justification, float tracking = 0.0f);
 
+/** A 1-pixel dashed line in the current colour: `on` pixels drawn, `off` left out. */
+void dashedLine (juce::Graphics& g, juce::Line<float> line, float on, float off);
+
 /** Width of the text drawLabelText would draw. */
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking = 0.0f);
 } // namespace orui

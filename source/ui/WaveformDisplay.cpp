@@ -1,15 +1,133 @@
+#include "engine/OrvanProcessor.h"
+#include "state/Parameters.h"
 #include "ui/Content.h"
+#include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
+#include "ui/TextFormats.h"
 
 namespace orui
 {
+namespace
+{
+    namespace P = orvan::ParamID;
+    namespace G = orui::geometry;
+
+    constexpr float clipMarkThreshold = 0.002f;
+
+    void paintLegend (Content& content, juce::Graphics& g)
+    {
+        const auto& t = content.theme();
+        const struct
+        {
+            const char* text;
+            juce::Rectangle<float> area;
+            juce::Colour colour;
+        } entries[] = {
+            { "\xe2\x94\x81 ANTES", { 556.0f, 98.0f, 80.0f, 16.0f }, t.textDim },
+            { "\xe2\x94\x81 DESPU\xc3\x89S", { 636.0f, 98.0f, 90.0f, 16.0f }, t.accent },
+            { "\xe2\x96\xae RECORTE", { 730.0f, 98.0f, 80.0f, 16.0f }, t.danger },
+        };
+        for (const auto& e : entries)
+            content.text (g, utf8 (e.text), e.area, 10.0f, bold, e.colour, juce::Justification::centredLeft, 2.0f);
+    }
+
+    void paintGrid (juce::Graphics& g, const Theme& t)
+    {
+        const auto plot = layout::waveformPlot;
+        g.setColour (t.accentGlow);
+        for (float x = plot.getX(); x < plot.getRight(); x += 63.0f)
+            g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
+        for (float y = plot.getY(); y < plot.getBottom(); y += 34.0f)
+            g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
+    }
+
+    void fillColumn (juce::Graphics& g, int x, juce::Range<float> span)
+    {
+        const int top = (int) span.getStart(), bottom = (int) span.getEnd();
+        if (bottom > top)
+            g.fillRect (x, top, 1, bottom - top);
+    }
+
+    void paintColumns (juce::Graphics& g, const Theme& t, const WaveformHistory& history)
+    {
+        const auto before = t.textDim.withAlpha ((juce::uint8) 115), clipMark = t.danger.withAlpha ((juce::uint8) 204);
+        for (int i = 0; i < WaveformHistory::length; ++i)
+        {
+            const auto& c = history.fromOldest (i);
+            const int x = layout::waveformColumnX (i);
+            g.setColour (before);
+            fillColumn (g, x, G::waveformSpan (c.beforeMin, c.beforeMax));
+            g.setColour (t.accent);
+            fillColumn (g, x, G::waveformSpan (c.afterMin, c.afterMax));
+            if (c.clip > clipMarkThreshold)
+            {
+                g.setColour (clipMark);
+                g.fillRect (x, 128, 1, 4);
+            }
+        }
+    }
+
+    void paintCeiling (Content& content, juce::Graphics& g)
+    {
+        const auto& t = content.theme();
+        const float ceilingDb = content.plain (P::ceiling);
+        const float offset = G::waveformCeilingOffset (ceilingDb);
+        const auto plot = layout::waveformPlot;
+        g.setColour (t.danger.withAlpha ((juce::uint8) 217));
+        for (float y : { G::waveformCentreY - offset, G::waveformCentreY + offset })
+            dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 5.0f, 4.0f);
+        content.text (g, "TECHO " + oneDecimal (ceilingDb), { 46.0f, G::waveformCentreY - offset - 16.0f, 120.0f, 14.0f }, 9.0f,
+                      bold, t.danger, juce::Justification::centredLeft);
+    }
+} // namespace
+
 void paintWaveformCard (Content& content, juce::Graphics& g)
 {
     content.sectionTitle (g, layout::waveformTitle.x, layout::waveformTitle.y, utf8 ("ONDA \xc2\xb7 ANTES / DESPU\xc3\x89S"));
+    paintLegend (content, g);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (layout::waveformPlot.toNearestInt());
+    paintGrid (g, content.theme());
+    paintColumns (g, content.theme(), content.getWaveformHistory());
+    paintCeiling (content, g);
 }
 
-void paintMeterRow (Content&, juce::Graphics&)
+std::array<MeterCell, 6> meterCells (const orvan::MeterReadings& m, bool engineOn)
 {
+    const auto& accent = MeterCell::accent;
+    return { {
+        { "PICO ENTRADA", gainToDbText (m.inputPeakHold()), "dBFS", accent },
+        { "PICO SALIDA", gainToDbText (m.outputPeakHold()), "dBFS", accent },
+        { "TRUE PEAK", gainToDbText (m.truePeakHold()), "dBTP", m.truePeakHold() > 1.0f ? MeterCell::danger : accent },
+        { engineOn ? "REDUCCI\xc3\x93N M\xc3\x81X" : "RECORTE M\xc3\x81X", oneDecimal (m.clipReductionHoldDb()), "dB",
+          MeterCell::danger },
+        { "LUFS CORTO", loudnessText (m.shortTermLufs()), "LUFS", accent },
+        { "LUFS INTEGRADO", loudnessText (m.integratedLufs()), "LUFS", accent },
+    } };
+}
+
+void paintMeterRow (Content& content, juce::Graphics& g)
+{
+    const auto& t = content.theme();
+    const auto cells = meterCells (content.getProcessor().getMeters(), content.isOn (P::engine));
+    for (int i = 0; i < (int) cells.size(); ++i)
+    {
+        const auto& cell = cells[(size_t) i];
+        const float x0 = layout::meterCellLeft (i);
+        if (i > 0)
+        {
+            g.setColour (t.border);
+            g.fillRect ((float) (int) x0, 372.0f, 1.0f, 46.0f);
+        }
+        content.text (g, utf8 (cell.caption), { x0 + 18.0f, 372.0f, layout::meterCellWidth - 20.0f, 14.0f }, 9.0f, medium,
+                      t.textDim, juce::Justification::centredLeft, 2.0f);
+        const float w = labelTextWidth (cell.value, 21.0f, bold);
+        content.text (g, cell.value, { x0 + 18.0f, 386.0f, w + 4.0f, 30.0f }, 21.0f, bold,
+                      cell.colour == MeterCell::danger ? t.danger : t.accent, juce::Justification::centredLeft);
+        content.text (g, cell.unit, { x0 + 24.0f + w, 394.0f, 50.0f, 18.0f }, 10.0f, medium, t.textDim,
+                      juce::Justification::centredLeft);
+    }
 }
 } // namespace orui

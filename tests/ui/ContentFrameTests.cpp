@@ -165,7 +165,7 @@ TEST (ContentFrame, PaintOrderDrawsTheOverlayOverTheDisplays)
     const auto open = f.editor->createComponentSnapshot (f.editor->getLocalBounds());
 
     // Inside the overlay the picture changes; the footer is untouched.
-    EXPECT_NE (closed.getPixelAt (600, 300), open.getPixelAt (600, 300));
+    EXPECT_NE (closed.getPixelAt (480, 250), open.getPixelAt (480, 250));
     EXPECT_EQ (closed.getPixelAt (100, 750), open.getPixelAt (100, 750));
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The header's menus, built and answered apart from showing them, so the tests can check both. */
+namespace orui
+{
+class Content;
+
+namespace presetMenu
+{
+    inline constexpr int firstFactory = 1, firstUser = 1000, save = 5000, showFolder = 5001;
+}
+/** User presets beyond this are left out of the menu, so their IDs never reach the commands'. */
+inline constexpr int maxUserPresetsInMenu = presetMenu::save - presetMenu::firstUser;
+
+namespace settingsMenu
+{
+    inline constexpr int resetMeters = 2, about = 3;
+    /** A window size's ID is its percentage plus this. */
+    inline constexpr int sizeOffset = 100;
+    inline constexpr int windowPercents[] = { 60, 75, 90, 100, 115, 130 };
+}
+
+/** "A / b" while slot A is active, "a / B" while B is. */
+juce::String abText (int abIndex);
+
+/** The user presets the menu lists (sorted, at most maxUserPresetsInMenu). */
+juce::Array<juce::File> presetMenuFiles();
+juce::PopupMenu buildPresetMenu (const juce::String& currentName, const juce::Array<juce::File>& userFiles);
+/** Answers the preset menu; shownFiles is the list the menu was built from. */
+void choosePreset (Content& content, int id, const juce::Array<juce::File>& shownFiles);
+void showPresetMenu (Content& content);
+
+juce::PopupMenu buildThemeMenu (int currentTheme);
+void chooseTheme (Content& content, int id);
+
+juce::PopupMenu buildSettingsMenu();
+void chooseSetting (Content& content, int id);
+} // namespace orui
