@@ -24,6 +24,7 @@ add_library(orvan_ui STATIC
     source/ui/MasterPanel.cpp
     source/ui/OrvanEditor.cpp
     source/ui/OutputCard.cpp
+    source/ui/SaveDialog.cpp
     source/ui/SharedGfx.cpp
     source/ui/Symbols.cpp
     source/ui/TextFormats.cpp

@@ -410,36 +410,18 @@ void Content::revealFolder (const juce::File& folder)
 void Content::openSaveDialog()
 {
     if (saveDialog != nullptr)
-    {
-        saveDialog->toFront (true);
-        return;
-    }
-    saveDialog = std::make_unique<juce::AlertWindow> ("Guardar preset", "Nombre del preset:",
-                                                       juce::MessageBoxIconType::NoIcon);
-    saveDialog->addTextEditor ("name", "Mi preset");
-    saveDialog->addButton ("GUARDAR", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    saveDialog->addButton ("CANCELAR", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    // Inside the window, so it scales with it and cannot fall behind the host.
-    addAndMakeVisible (*saveDialog);
-    saveDialog->setCentrePosition (getLocalBounds().getCentre());
-    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create (
-                                           [safe = juce::Component::SafePointer<Content> (this)] (int result) {
-                                               if (safe != nullptr)
-                                                   safe->saveDialogClosed (result);
-                                           }),
-                                 false);
+        return; // one at a time
+    saveDialog = std::make_unique<SaveDialog> ([this] (int result, const juce::String& name) { saveDialogClosed (result, name); });
+    saveDialog->show (*this);
 }
 
-void Content::saveDialogClosed (int result)
+void Content::saveDialogClosed (int result, const juce::String& name)
 {
-    if (saveDialog == nullptr)
-        return;
-    const auto name = saveDialog->getTextEditorContents ("name");
     // Deleted from the message queue, never inside the dialog's own callback.
-    std::shared_ptr<juce::AlertWindow> closing (saveDialog.release());
+    std::shared_ptr<SaveDialog> closing (saveDialog.release());
     removeChildComponent (closing.get());
     juce::MessageManager::callAsync ([closing] {});
-    if (result == 1)
+    if (result == SaveDialog::saveResult)
         processor.getPresetManager().savePresetFile (name);
     repaintAll();
 }

@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 #include "ui/HitZones.h"
 #include "ui/Layout.h"
+#include "ui/SaveDialog.h"
 #include "ui/Theme.h"
 #include "ui/ValueEntry.h"
 #include "ui/WaveformHistory.h"
@@ -70,6 +71,7 @@ public:
 
     // Actions shared by the regions.
     OrvanProcessor& getProcessor() noexcept { return processor; }
+    const OrvanProcessor& getProcessor() const noexcept { return processor; }
     /** An edit the undo button can take back: one snapshot, one change gesture, then a repaint. */
     void setParameterFromEditor (const juce::String& parameterId, float plainValue);
     /** Repaints every control and the whole panel. */
@@ -113,7 +115,7 @@ public:
     std::function<void (int)> onWindowPercent;
 
     /** The preset save dialog, while it is open. */
-    juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
+    SaveDialog* getSaveDialog() const noexcept { return saveDialog.get(); }
     void openSaveDialog();
 
     /** True while a press on the stereo link value is being dragged. */
@@ -136,7 +138,7 @@ private:
     void addControl (std::unique_ptr<ParameterControl> control);
     void beginLinkDrag (float y);
     void endLinkDrag();
-    void saveDialogClosed (int result);
+    void saveDialogClosed (int result, const juce::String& name);
 
     struct LinkDrag
     {
@@ -157,7 +159,7 @@ private:
     std::array<float, 4> heldReductions {};
     LinkDrag linkDrag;
     FolderOpener folderOpener;
-    std::unique_ptr<juce::AlertWindow> saveDialog;
+    std::unique_ptr<SaveDialog> saveDialog;
     ValueEntry valueEntry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)

@@ -71,6 +71,11 @@ bool showsResetConfirmation (juce::uint32 now, juce::uint32 resetTime)
     return now - resetTime < footer::resetConfirmationMs; // unsigned: survives the counter's wrap
 }
 
+bool showsResetConfirmation (const Content& content)
+{
+    return showsResetConfirmation (content.now(), content.getProcessor().getMeters().resetTimeMs());
+}
+
 void paintFooter (Content& content, juce::Graphics& g)
 {
     paintLinkCard (content, g);
@@ -78,7 +83,7 @@ void paintFooter (Content& content, juce::Graphics& g)
     toggleButton (content, g, footer::matchButton, utf8 ("\xe2\x89\x88 IGUALAR VOL."), P::match);
     toggleButton (content, g, footer::deltaButton, utf8 ("\xce\x94 SOLO RECORTE"), P::delta);
 
-    const bool confirming = showsResetConfirmation (content.now(), content.getProcessor().getMeters().resetTimeMs());
+    const bool confirming = showsResetConfirmation (content);
     content.buttonBox (g, footer::resetButton, confirming ? utf8 ("LISTO \xe2\x9c\x93") : juce::String ("RESET"), confirming, 10.0f);
     content.hitZone (footer::resetButton, [&content] (const juce::MouseEvent&) { content.resetMeters(); });
 

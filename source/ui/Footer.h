@@ -26,4 +26,8 @@ juce::String linkText (float link);
 
 /** True during the confirmation time after a meter reset (millisecond counter values). */
 bool showsResetConfirmation (juce::uint32 now, juce::uint32 resetTime);
+
+class Content;
+/** True while RESET shows "LISTO ✓". */
+bool showsResetConfirmation (const Content& content);
 } // namespace orui

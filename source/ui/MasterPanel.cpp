@@ -48,6 +48,11 @@ namespace
     }
 } // namespace
 
+std::array<float, 4> shownReductions (const Content& content)
+{
+    return content.isOn (P::engine) ? content.getHeldReductions() : std::array<float, 4> {};
+}
+
 void paintMasterPanel (Content& content, juce::Graphics& g)
 {
     content.toggleRow (g, { 46.0f, 128.0f, 400.0f, 40.0f }, "3 BANDAS + LIMITADOR TRANSPARENTE", P::engine);
@@ -58,8 +63,8 @@ void paintMasterPanel (Content& content, juce::Graphics& g)
                          "redondea los ultimos dB (RECORTE). DENSIDAD pega las 3 bandas.",
                          "Apagado = clipper clasico (para drums, 808 y buses)." });
 
-    const auto& held = content.getHeldReductions();
-    for (int v = 0; v < (int) held.size(); ++v)
-        paintColumn (content, g, v, engineOn ? held[(size_t) v] : 0.0f);
+    const auto shown = shownReductions (content);
+    for (int v = 0; v < (int) shown.size(); ++v)
+        paintColumn (content, g, v, shown[(size_t) v]);
 }
 } // namespace orui

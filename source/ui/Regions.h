@@ -48,6 +48,9 @@ void paintMasterPanel (Content& content, juce::Graphics& g);
 void paintTonePanel (Content& content, juce::Graphics& g);
 void paintDrumsPanel (Content& content, juce::Graphics& g);
 
+/** What MASTER LIMPIO's four columns show (dB): the held reductions, or nothing with the engine off. */
+std::array<float, 4> shownReductions (const Content& content);
+
 /** The TONO panel's note on the exciter's harmonics shows while the exciter is on. */
 bool showsExciterNote (float air);
 } // namespace orui

@@ -1,0 +1,90 @@
+#include "ui/SaveDialog.h"
+
+namespace orui
+{
+namespace
+{
+    constexpr int boxWidth = 380, boxHeight = 178, margin = 22, buttonWidth = 120, buttonHeight = 34;
+    const juce::Colour scrim { 0x8c000000 };
+} // namespace
+
+SaveDialog::SaveDialog (Done d) : done (std::move (d))
+{
+    name.setName ("name");
+    name.setText ("Mi preset", false);
+    name.setMultiLine (false);
+    name.onReturnKey = [this] { finish (saveResult); };
+    name.onEscapeKey = [this] { finish (cancelResult); };
+    save.onClick = [this] { finish (saveResult); };
+    cancel.onClick = [this] { finish (cancelResult); };
+    for (auto* child : std::initializer_list<juce::Component*> { &name, &save, &cancel })
+        addAndMakeVisible (child);
+    setWantsKeyboardFocus (true);
+}
+
+void SaveDialog::show (juce::Component& parent)
+{
+    setBounds (parent.getLocalBounds());
+    parent.addAndMakeVisible (this);
+    enterModalState (true);
+    name.selectAll();
+    name.grabKeyboardFocus();
+}
+
+juce::Rectangle<int> SaveDialog::box() const
+{
+    return getLocalBounds().withSizeKeepingCentre (boxWidth, boxHeight);
+}
+
+void SaveDialog::resized()
+{
+    auto area = box().reduced (margin);
+    area.removeFromTop (58); // title and message
+    name.setBounds (area.removeFromTop (30));
+    auto buttons = area.removeFromBottom (buttonHeight);
+    save.setBounds (buttons.removeFromRight (buttonWidth));
+    buttons.removeFromRight (10);
+    cancel.setBounds (buttons.removeFromRight (buttonWidth));
+}
+
+void SaveDialog::paint (juce::Graphics& g)
+{
+    g.fillAll (scrim);
+    const auto area = box().toFloat();
+    g.setColour (findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (area, 12.0f);
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (area.reduced (0.5f), 12.0f, 1.2f);
+
+    auto& lf = getLookAndFeel();
+    auto text = box().reduced (margin);
+    g.setColour (findColour (juce::AlertWindow::textColourId));
+    g.setFont (lf.getAlertWindowTitleFont());
+    g.drawText ("Guardar preset", text.removeFromTop (26), juce::Justification::centredLeft, false);
+    g.setFont (lf.getAlertWindowMessageFont());
+    g.drawText ("Nombre del preset:", text.removeFromTop (26), juce::Justification::centredLeft, false);
+}
+
+bool SaveDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+        finish (saveResult);
+    else if (key == juce::KeyPress::escapeKey)
+        finish (cancelResult);
+    else
+        return false;
+    return true;
+}
+
+void SaveDialog::finish (int result)
+{
+    if (finished)
+        return;
+    finished = true;
+    exitModalState (result);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SaveDialog> (this), result, typed = name.getText()] {
+        if (safe != nullptr && safe->done)
+            safe->done (result, typed);
+    });
+}
+} // namespace orui

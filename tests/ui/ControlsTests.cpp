@@ -1,0 +1,160 @@
+// Knobs and faders under the mouse: drag, fine drag, reset, wheel, typed entry, gestures and undo.
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+#include "state/Parameters.h"
+#include "ui/TextFormats.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvan;
+using namespace orvan::test;
+using orui::ParameterControl;
+
+namespace
+{
+struct ControlFixture : EditorFixture
+{
+    ControlFixture() { content().setOpenPanel (orui::tonePanel); } // so the faders are shown too
+
+    ParameterControl& control (const char* id) { return *content().findControl (id); }
+
+    float value (const char* id) { return processor->getParameters().getParameter (id)->getValue(); }
+
+    void setNormalised (const char* id, float v) { processor->getParameters().getParameter (id)->setValueNotifyingHost (v); }
+
+    /** Press at (20, 100) in the control, drag by dy pixels (negative is up), release. */
+    void drag (ParameterControl& c, float dy, juce::ModifierKeys mods = {}, bool release = true)
+    {
+        c.mouseDown (mouseEventAt (c, { 20.0f, 100.0f }, mods));
+        c.mouseDrag (mouseEventAt (c, { 20.0f, 100.0f + dy }, mods));
+        if (release)
+            c.mouseUp (mouseEventAt (c, { 20.0f, 100.0f + dy }, mods));
+    }
+
+    const ScopedDataFolder folder;
+};
+} // namespace
+
+TEST (Controls, DragSensitivities)
+{
+    const struct
+    {
+        const char* id;
+        float pixelsUp;
+        bool shift;
+        float expected;
+    } cases[] = {
+        { ParamID::soft, 100.0f, false, 0.5f }, // a normal knob: 200 pixels for the whole range
+        { ParamID::soft, 100.0f, true, 0.1f },
+        { ParamID::drive, 100.0f, false, 0.35f }, // the large knob is slower
+        { ParamID::drive, 100.0f, true, 0.1f },
+        { ParamID::air, 242.0f, false, 1.0f }, // a 286-pixel fader: its 242-pixel track is the range
+        { ParamID::air, 121.0f, false, 0.5f },
+        { ParamID::air, 242.0f, true, 0.2f },
+        { ParamID::soft, 400.0f, false, 1.0f }, // stops at the end
+    };
+    for (const auto& c : cases)
+    {
+        ControlFixture f;
+        f.setNormalised (c.id, 0.0f);
+        GestureCounter gestures (*f.processor);
+        const int depth = f.processor->getUndoDepth();
+        f.drag (f.control (c.id), -c.pixelsUp, c.shift ? juce::ModifierKeys::shiftModifier : 0);
+
+        EXPECT_NEAR (f.value (c.id), c.expected, 1.0e-3f) << c.id << " " << c.pixelsUp << (c.shift ? " fine" : "");
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 1);
+        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+    }
+}
+
+TEST (Controls, CtrlOrAltClickResetsAndTheRestOfThePressDoesNothing)
+{
+    for (const auto modifier : { juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+    {
+        ControlFixture f;
+        setParam (*f.processor, ParamID::drive, 12.0f);
+        GestureCounter gestures (*f.processor);
+        const int depth = f.processor->getUndoDepth();
+
+        auto& knob = f.control (ParamID::drive);
+        f.drag (knob, -80.0f, modifier, false);
+        EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.0f);
+        knob.mouseDrag (mouseEventAt (knob, { 20.0f, 0.0f }));
+        knob.mouseUp (mouseEventAt (knob, { 20.0f, 0.0f }));
+
+        EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.0f);
+        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 1);
+        f.processor->undoLast();
+        EXPECT_EQ (getParam (*f.processor, ParamID::drive), 12.0f);
+    }
+}
+
+TEST (Controls, TheWheelStepsWithoutUndoSnapshots)
+{
+    ControlFixture f;
+    f.setNormalised (ParamID::soft, 0.5f);
+    GestureCounter gestures (*f.processor);
+    const int depth = f.processor->getUndoDepth();
+    auto& knob = f.control (ParamID::soft);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
+    knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
+
+    EXPECT_NEAR (f.value (ParamID::soft), 0.58f, 1.0e-3f);
+    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (gestures.begins, 2);
+    EXPECT_EQ (gestures.ends, 2);
+}
+
+TEST (Controls, ClosingTheEditorMidDragEndsTheGesture)
+{
+    ControlFixture f;
+    GestureCounter gestures (*f.processor);
+    f.drag (f.control (ParamID::ceiling), -30.0f, {}, false);
+    EXPECT_EQ (gestures.ends, 0);
+    f.editor.reset();
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+}
+
+TEST (Controls, DoubleClickOpensTheTypedEntryOverTheValueText)
+{
+    ControlFixture f;
+    for (const char* id : { ParamID::drive, ParamID::soft, ParamID::lowg })
+    {
+        auto& c = f.control (id);
+        c.mouseDoubleClick (mouseEventAt (c, { 20.0f, 20.0f }, {}, 2));
+        const auto& entry = f.content().getValueEntry();
+        ASSERT_TRUE (entry.isOpen()) << id;
+        EXPECT_EQ (entry.getParameterId(), juce::String (id));
+        const auto expected = orui::ValueEntry::fieldBounds (c.valueTextArea() + c.getPosition().toFloat()).toNearestInt();
+        EXPECT_EQ (entry.getField()->getBounds(), expected) << id;
+    }
+}
+
+TEST (Controls, ValueTexts)
+{
+    const struct
+    {
+        float plain;
+        bool bipolar;
+        const char* expected;
+    } faders[] = {
+        { 0.04f, true, "0.0" }, { 0.06f, true, "+0.1" }, { -0.04f, true, "0.0" }, { -2.0f, true, "-2.0" },
+        { 6.0f, true, "+6.0" },  { 0.3f, false, "30%" }, { 0.375f, false, "38%" }, { 0.0f, false, "0%" },
+    };
+    for (const auto& c : faders)
+        EXPECT_EQ (orui::faderValueText (c.plain, c.bipolar), c.expected) << c.plain;
+
+    const struct
+    {
+        float gain;
+        const char* expected;
+    } levels[] = { { 0.0f, "-inf" }, { 1.0e-6f, "-inf" }, { 1.1e-6f, "-100.0" }, { 0.5f, "-6.0" }, { 1.0f, "0.0" }, { 2.0f, "6.0" } };
+    for (const auto& c : levels)
+        EXPECT_EQ (orui::gainToDbText (c.gain), c.expected) << c.gain;
+}

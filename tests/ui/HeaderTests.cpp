@@ -1,0 +1,246 @@
+// The header: preset stepping, A/B, undo, the three menus and the preset save dialog.
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
+#include "ui/Footer.h"
+#include "ui/Header.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+struct HeaderFixture : EditorFixture
+{
+    HeaderFixture() { editor->applyMenuScale (100); }
+
+    void click (juce::Point<float> p)
+    {
+        paintEditor (*editor);
+        clickAtBase (*editor, p.x, p.y);
+    }
+
+    PresetManager& presets() { return processor->getPresetManager(); }
+    juce::String presetName() { return presets().getCurrentPresetName(); }
+
+    static constexpr juce::Point<float> previous { 730.0f, 44.0f }, next { 750.0f, 44.0f }, ab { 1000.0f, 44.0f },
+                                        undo { 1060.0f, 44.0f };
+
+    const ScopedDataFolder folder;
+};
+
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    bool ticked, enabled, header;
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! item.isSeparator)
+            entries.push_back ({ item.itemID, item.text, item.isTicked, item.isEnabled, item.isSectionHeader });
+    }
+    return entries;
+}
+
+juce::File writeUserPreset (HeaderFixture& f, const juce::String& name)
+{
+    EXPECT_TRUE (f.presets().savePresetFile (name));
+    return PresetManager::presetFileFor (name);
+}
+
+juce::String lastFactoryName()
+{
+    return juce::String::fromUTF8 (factoryPresets().back().name);
+}
+} // namespace
+
+TEST (Header, PresetArrowsWrapThroughFactoryAndUserPresets)
+{
+    HeaderFixture f;
+    f.presets().applyFactoryPreset (0);
+    const auto first = f.presetName();
+    const int depth = f.processor->getUndoDepth();
+
+    f.click (HeaderFixture::previous);
+    EXPECT_EQ (f.presetName(), lastFactoryName());
+    f.click (HeaderFixture::next);
+    EXPECT_EQ (f.presetName(), first);
+    EXPECT_EQ (f.processor->getUndoDepth(), depth + 2);
+
+    writeUserPreset (f, "Zeta");
+    f.presets().applyFactoryPreset (0);
+    f.click (HeaderFixture::previous); // the combined list ends with the user's presets
+    EXPECT_EQ (f.presetName(), "Zeta");
+    f.click (HeaderFixture::next);
+    EXPECT_EQ (f.presetName(), first);
+}
+
+TEST (Header, AnUnknownPresetStepsToTheFirstFactoryPresetBothWays)
+{
+    HeaderFixture f;
+    for (const auto arrow : { HeaderFixture::previous, HeaderFixture::next })
+    {
+        f.presets().setCurrentPresetName ("Borrado hace tiempo");
+        f.click (arrow);
+        EXPECT_EQ (f.presetName(), "Init (transparente)");
+    }
+}
+
+TEST (Header, AbUndoAndWhatPushesNoSnapshot)
+{
+    HeaderFixture f;
+    EXPECT_EQ (orui::abText (f.processor->getAbIndex()), "A / b");
+    f.click (HeaderFixture::ab);
+    EXPECT_EQ (orui::abText (f.processor->getAbIndex()), "a / B");
+    orui::chooseTheme (f.content(), 3);
+    orui::chooseSetting (f.content(), orui::settingsMenu::resetMeters);
+    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+
+    f.click (HeaderFixture::undo); // empty history: nothing changes
+    EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.0f);
+
+    // Fifty-one changes, fifty-one undos: the history keeps the last fifty.
+    for (int i = 1; i <= 51; ++i)
+        f.content().setParameterFromEditor (ParamID::drive, (float) i * 0.25f);
+    for (int i = 0; i < 51; ++i)
+        f.click (HeaderFixture::undo);
+    EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.25f);
+}
+
+TEST (Header, PresetMenuListsTicksAndAnswersFromTheListItShowed)
+{
+    HeaderFixture f;
+    f.presets().applyFactoryPreset (2);
+    auto entries = entriesOf (orui::buildPresetMenu (f.presetName(), orui::presetMenuFiles()));
+    const int factoryCount = (int) factoryPresets().size();
+    ASSERT_EQ ((int) entries.size(), 1 + factoryCount + 2);
+    EXPECT_TRUE (entries[0].header);
+    EXPECT_EQ (entries[0].text, "PRESETS DE FABRICA");
+    for (int i = 0; i < factoryCount; ++i)
+    {
+        EXPECT_EQ (entries[(size_t) i + 1].id, i + 1);
+        EXPECT_EQ (entries[(size_t) i + 1].ticked, i == 2) << i;
+    }
+    EXPECT_EQ (entries[(size_t) factoryCount + 1].id, 5000);
+    EXPECT_EQ (entries[(size_t) factoryCount + 1].text, "Guardar preset...");
+    EXPECT_EQ (entries.back().id, 5001);
+    EXPECT_EQ (entries.back().text, "Abrir carpeta de presets");
+
+    writeUserPreset (f, "Bajo");
+    writeUserPreset (f, "Voz");
+    f.presets().loadPresetFile (PresetManager::presetFileFor ("Voz"));
+    const auto shown = orui::presetMenuFiles();
+    entries = entriesOf (orui::buildPresetMenu (f.presetName(), shown));
+    const auto user = entries.begin() + 1 + factoryCount;
+    EXPECT_TRUE (user[0].header);
+    EXPECT_EQ (user[0].text, "MIS PRESETS");
+    EXPECT_EQ (user[1].id, 1000);
+    EXPECT_EQ (user[1].text, "Bajo");
+    EXPECT_FALSE (user[1].ticked);
+    EXPECT_EQ (user[2].id, 1001);
+    EXPECT_TRUE (user[2].ticked);
+
+    // A file added since the menu opened shifts the list; the answer still means the entry shown.
+    writeUserPreset (f, "Alto");
+    const int depth = f.processor->getUndoDepth();
+    orui::choosePreset (f.content(), 1000, shown);
+    EXPECT_EQ (f.presetName(), "Bajo");
+    orui::choosePreset (f.content(), 1005, shown); // not in the list shown: nothing
+    EXPECT_EQ (f.presetName(), "Bajo");
+    orui::choosePreset (f.content(), 4, shown);
+    EXPECT_EQ (f.presetName(), juce::String::fromUTF8 (factoryPresets()[3].name));
+    EXPECT_EQ (f.processor->getUndoDepth(), depth + 2);
+}
+
+TEST (Header, ShowFolderOpensThePresetsFolderThroughTheOpener)
+{
+    HeaderFixture f;
+    juce::Array<juce::File> opened;
+    f.content().setFolderOpener ([&opened] (const juce::File& folder) {
+        opened.add (folder);
+        return true;
+    });
+    orui::choosePreset (f.content(), orui::presetMenu::showFolder, {});
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_EQ (opened[0], PresetManager::presetsFolder());
+    EXPECT_TRUE (opened[0].isDirectory());
+}
+
+TEST (Header, ThemeAndSettingsMenus)
+{
+    HeaderFixture f;
+    f.processor->setThemeIndex (2);
+    const auto themes = entriesOf (orui::buildThemeMenu (2));
+    ASSERT_EQ (themes.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (themes[(size_t) i].id, i + 1);
+        EXPECT_EQ (themes[(size_t) i].ticked, i == 2);
+    }
+    orui::chooseTheme (f.content(), 6);
+    EXPECT_EQ (f.processor->getThemeIndex(), 5);
+    EXPECT_EQ (readThemeIndex(), 5);
+
+    const auto settings = entriesOf (orui::buildSettingsMenu());
+    std::vector<int> ids;
+    for (const auto& e : settings)
+        ids.push_back (e.id);
+    // The iterator walks into the sizes submenu: its six items follow the submenu's own entry.
+    EXPECT_EQ (ids, (std::vector<int> { 0, 160, 175, 190, 200, 215, 230, 2, 3 }));
+    EXPECT_EQ (settings[1].text, "60 %");
+    EXPECT_EQ (settings.back().text, "ORVAN 1.1.0");
+    EXPECT_FALSE (settings.back().enabled);
+
+    orui::chooseSetting (f.content(), 215);
+    EXPECT_EQ (f.editor->getWidth(), 1472);
+    EXPECT_EQ (f.editor->getHeight(), 920);
+
+    processSignal (*f.processor, { noise (2048, 0.9f), noise (2048, 0.9f, 2) }, 512);
+    ASSERT_GT (f.processor->getMeters().inputPeakHold(), 0.5f);
+    orui::chooseSetting (f.content(), orui::settingsMenu::resetMeters);
+    EXPECT_EQ (f.processor->getMeters().inputPeakHold(), 0.0f);
+    EXPECT_TRUE (orui::showsResetConfirmation (f.content()));
+}
+
+TEST (SaveDialog, ReturnSavesEscapeDoesNotAndNamesStayInTheFolder)
+{
+    HeaderFixture f;
+    const auto presetsFolder = PresetManager::presetsFolder();
+    const auto answer = [&f] (const juce::String& name, int key) {
+        f.content().openSaveDialog();
+        auto* dialog = f.content().getSaveDialog();
+        EXPECT_NE (dialog, nullptr);
+        if (name.isNotEmpty())
+            dialog->getNameField().setText (name, false);
+        dialog->keyPressed (juce::KeyPress (key));
+        runMessageLoop();
+        EXPECT_EQ (f.content().getSaveDialog(), nullptr);
+    };
+
+    f.content().openSaveDialog();
+    EXPECT_EQ (f.content().getSaveDialog()->getNameField().getText(), "Mi preset");
+    f.content().getSaveDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessageLoop();
+    EXPECT_FALSE (presetsFolder.isDirectory() && presetsFolder.getNumberOfChildFiles (juce::File::findFiles) > 0);
+
+    answer ({}, juce::KeyPress::returnKey);
+    EXPECT_TRUE (presetsFolder.getChildFile ("Mi preset.zelp").existsAsFile());
+
+    const auto outside = f.folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    const auto workingDir = juce::File::getCurrentWorkingDirectory();
+    for (const auto* name : { "../x", "a/b", "~x", "$(touch y)" })
+        answer (name, juce::KeyPress::returnKey);
+    EXPECT_EQ (f.folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), outside);
+    EXPECT_EQ (presetsFolder.getNumberOfChildFiles (juce::File::findFiles, "*.zelp"), 5);
+    EXPECT_FALSE (workingDir.getChildFile ("y").exists());
+    EXPECT_FALSE (presetsFolder.getChildFile ("y").exists());
+}
