@@ -89,6 +89,16 @@ juce::Font LookAndFeel::getPopupMenuFont()
     return orui::makeFont (14.0f, orui::regular);
 }
 
+void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& name)
+{
+    // The framework's version boldens the menu font, which drops our typeface for a system one of
+    // the same name; glyphs cached for the real Poppins Bold then get mixed into it.
+    g.setFont (orui::makeFont (getPopupMenuFont().getHeight(), orui::bold));
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (name, area.getX() + 12, area.getY(), area.getWidth() - 16, (int) ((float) area.getHeight() * 0.8f),
+                      juce::Justification::bottomLeft, 1);
+}
+
 juce::Font LookAndFeel::getAlertWindowTitleFont()
 {
     return orui::makeFont (17.0f, orui::bold);

@@ -26,8 +26,15 @@ void SaveDialog::show (juce::Component& parent)
 {
     setBounds (parent.getLocalBounds());
     parent.addAndMakeVisible (this);
-    enterModalState (true);
+    enterModalState (false); // the focus goes to the name, not to the dialog
     name.selectAll();
+    name.grabKeyboardFocus();
+}
+
+void SaveDialog::focusGained (FocusChangeType)
+{
+    // The window hands its focus back to the last component that had it (the dialog itself once
+    // the menu that opened it has closed): the name field is where typing belongs.
     name.grabKeyboardFocus();
 }
 
@@ -72,7 +79,12 @@ bool SaveDialog::keyPressed (const juce::KeyPress& key)
     else if (key == juce::KeyPress::escapeKey)
         finish (cancelResult);
     else
-        return false;
+    {
+        // Keys come here when something outside the dialog kept the focus (the host's or the
+        // standalone window's own buttons): they belong in the name.
+        name.grabKeyboardFocus();
+        return name.keyPressed (key);
+    }
     return true;
 }
 

@@ -235,6 +235,16 @@ TEST (SaveDialog, ReturnSavesEscapeDoesNotAndNamesStayInTheFolder)
     answer ({}, juce::KeyPress::returnKey);
     EXPECT_TRUE (presetsFolder.getChildFile ("Mi preset.zelp").existsAsFile());
 
+    // Typing that reaches the dialog while another component kept the focus goes into the name.
+    f.content().openSaveDialog();
+    auto* dialog = f.content().getSaveDialog();
+    dialog->getNameField().setText ("Bus", false);
+    dialog->getNameField().moveCaretToEnd();
+    dialog->keyPressed (juce::KeyPress ('x', 0, 'x'));
+    EXPECT_EQ (dialog->getNameField().getText(), "Busx");
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessageLoop();
+
     const auto outside = f.folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
     const auto workingDir = juce::File::getCurrentWorkingDirectory();
     for (const auto* name : { "../x", "a/b", "~x", "$(touch y)" })
