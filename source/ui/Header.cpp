@@ -149,7 +149,8 @@ void choosePreset (Content& content, int id, const juce::Array<juce::File>& show
 {
     auto& processor = content.getProcessor();
     auto& presets = processor.getPresetManager();
-    if (id >= presetMenu::firstFactory && id < presetMenu::firstUser)
+    const int factoryCount = (int) orvan::factoryPresets().size();
+    if (id >= presetMenu::firstFactory && id < presetMenu::firstFactory + factoryCount)
     {
         processor.pushUndoSnapshot();
         presets.applyFactoryPreset (id - presetMenu::firstFactory);

@@ -111,8 +111,9 @@ TEST (Header, AbUndoAndWhatPushesNoSnapshot)
     // Fifty-one changes, fifty-one undos: the history keeps the last fifty.
     for (int i = 1; i <= 51; ++i)
         f.content().setParameterFromEditor (ParamID::drive, (float) i * 0.25f);
+    paintEditor (*f.editor); // the zones stay until the next paint
     for (int i = 0; i < 51; ++i)
-        f.click (HeaderFixture::undo);
+        clickAtBase (*f.editor, HeaderFixture::undo.x, HeaderFixture::undo.y);
     EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.25f);
 }
 
