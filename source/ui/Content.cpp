@@ -25,8 +25,6 @@ namespace
     const char* const panelHelp = "Doble clic en un valor = escribirlo  \xc2\xb7  Ctrl + clic = valor inicial";
     const char* const closeSymbol = "\xe2\x9c\x95";
 
-    juce::Colour withAlpha (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
-
     juce::Rectangle<float> outlineOf (juce::Rectangle<float> r)
     {
         return { r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f), std::max (r.getHeight() - 1.0f, 0.0f) };

@@ -16,11 +16,6 @@ namespace
     {
         return v * sweep + sweepStart;
     }
-
-    juce::Colour withAlpha (juce::Colour c, int alpha)
-    {
-        return c.withAlpha ((juce::uint8) alpha);
-    }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -177,7 +172,7 @@ void Knob::paintBody (juce::Graphics& g, const Theme& t, juce::Point<float> cent
     g.fillEllipse (body);
     g.setColour (juce::Colours::black);
     g.drawEllipse (body, 2.0f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 16));
+    g.setColour (withAlpha (juce::Colours::white, 16));
     g.drawEllipse (juce::Rectangle<float> (2.0f * r - 16.0f, 2.0f * r - 16.0f).withCentre (centre), 1.0f);
 }
 

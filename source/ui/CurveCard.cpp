@@ -33,26 +33,18 @@ namespace
             g.fillRect (plot.getX() + 50.0f * (float) i, plot.getY(), 1.0f, plot.getHeight());
             g.fillRect (plot.getX(), (float) (int) (plot.getY() + 41.2f * (float) i), plot.getWidth(), 1.0f);
         }
-        g.setColour (t.textDim.withAlpha ((juce::uint8) 128));
+        g.setColour (withAlpha (t.textDim, 128));
         dashedLine (g, { plot.getBottomLeft(), plot.getTopRight() }, 3.0f, 4.0f);
 
-        const auto points = G::curvePoints (s);
-        juce::Path curve;
-        curve.startNewSubPath (points.front());
-        for (size_t i = 1; i < points.size(); ++i)
-            curve.lineTo (points[i]);
-        g.setColour (t.accent.withAlpha ((juce::uint8) 76));
-        g.strokePath (curve, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (t.accent);
-        g.strokePath (curve, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeWithGlow (g, pathThrough (G::curvePoints (s)), t.accent, 2.4f);
 
         const float ceilingY = G::curvePoint (s, 0.0f, std::pow (10.0f, s.ceilingDb / 20.0f)).y;
-        g.setColour (t.danger.withAlpha ((juce::uint8) 178));
+        g.setColour (withAlpha (t.danger, 178));
         for (float y : { ceilingY, 2.0f * G::curveCentreY - ceilingY })
             dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 4.0f, 4.0f);
 
         const auto point = G::operatingPoint (s, content.getProcessor().getMeters().drivenPeak());
-        g.setColour (t.accent.withAlpha ((juce::uint8) 89));
+        g.setColour (withAlpha (t.accent, 89));
         g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (point));
         g.setColour (t.accentHi);
         g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (point));

@@ -20,10 +20,10 @@ namespace
     }
 
     void toggleButton (Content& content, juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label,
-                       const char* parameterId)
+                       const char* parameterId, float textSize)
     {
         const bool on = content.isOn (parameterId);
-        content.buttonBox (g, area, label, on, 10.5f);
+        content.buttonBox (g, area, label, on, textSize);
         content.hitZone (area, [&content, parameterId, on] (const juce::MouseEvent&) {
             content.setParameterFromEditor (parameterId, on ? 0.0f : 1.0f);
         });
@@ -80,17 +80,12 @@ void paintFooter (Content& content, juce::Graphics& g)
 {
     paintLinkCard (content, g);
     paintOversampling (content, g);
-    toggleButton (content, g, footer::matchButton, utf8 ("\xe2\x89\x88 IGUALAR VOL."), P::match);
-    toggleButton (content, g, footer::deltaButton, utf8 ("\xce\x94 SOLO RECORTE"), P::delta);
+    toggleButton (content, g, footer::matchButton, utf8 ("\xe2\x89\x88 IGUALAR VOL."), P::match, 10.5f);
+    toggleButton (content, g, footer::deltaButton, utf8 ("\xce\x94 SOLO RECORTE"), P::delta, 10.5f);
 
     const bool confirming = showsResetConfirmation (content);
     content.buttonBox (g, footer::resetButton, confirming ? utf8 ("LISTO \xe2\x9c\x93") : juce::String ("RESET"), confirming, 10.0f);
     content.hitZone (footer::resetButton, [&content] (const juce::MouseEvent&) { content.resetMeters(); });
-
-    const bool bypassed = content.isOn (P::bypass);
-    content.buttonBox (g, footer::bypassButton, "BYPASS", bypassed, 10.0f);
-    content.hitZone (footer::bypassButton, [&content, bypassed] (const juce::MouseEvent&) {
-        content.setParameterFromEditor (P::bypass, bypassed ? 0.0f : 1.0f);
-    });
+    toggleButton (content, g, footer::bypassButton, "BYPASS", P::bypass, 10.0f);
 }
 } // namespace orui

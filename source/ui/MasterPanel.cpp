@@ -29,7 +29,7 @@ namespace
         content.text (g, "dB", { x, 194.0f, 170.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centred);
 
         const float m = x + 71.0f;
-        g.setColour (t.border.withAlpha ((juce::uint8) 153));
+        g.setColour (withAlpha (t.border, 153));
         g.fillRoundedRectangle ({ m, meterTop, 28.0f, meterHeight }, 5.0f);
         for (int d = 0; d <= 12; d += 3)
         {

@@ -91,6 +91,25 @@ void dashedLine (juce::Graphics& g, juce::Line<float> line, float on, float off)
     g.fillPath (dashed);
 }
 
+juce::Path pathThrough (const std::vector<juce::Point<float>>& points)
+{
+    juce::Path path;
+    for (size_t i = 0; i < points.size(); ++i)
+        i == 0 ? path.startNewSubPath (points[i]) : path.lineTo (points[i]);
+    return path;
+}
+
+void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float lineWidth)
+{
+    const auto stroke = [] (float width) {
+        return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+    g.setColour (withAlpha (colour, 76));
+    g.strokePath (path, stroke (6.0f));
+    g.setColour (colour);
+    g.strokePath (path, stroke (lineWidth));
+}
+
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking)
 {
     return TextLine (text, labelFont (height, weight, tracking)).getWidth();

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace orui
 {
 /** The editor's colours by role; one record per theme. */
@@ -22,6 +24,12 @@ struct Theme
 
     juce::String getName() const { return juce::String::fromUTF8 (name); }
 };
+
+/** Colour c with its alpha byte replaced (0..255). */
+inline juce::Colour withAlpha (juce::Colour c, int alpha)
+{
+    return c.withAlpha ((juce::uint8) alpha);
+}
 
 /** A UTF-8 literal as a JUCE string (plain char pointers are read as ASCII). */
 inline juce::String utf8 (const char* text)
@@ -57,6 +65,12 @@ void drawLabelText (juce::Graphics& g, const juce::String& text, juce::Rectangle
 
 /** A 1-pixel dashed line in the current colour: `on` pixels drawn, `off` left out. */
 void dashedLine (juce::Graphics& g, juce::Line<float> line, float on, float off);
+
+/** A polyline through the points, in order. */
+juce::Path pathThrough (const std::vector<juce::Point<float>>& points);
+
+/** The plots' curve stroke: a 6-pixel glow in colour at alpha 76, then the line itself. */
+void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float lineWidth);
 
 /** Width of the text drawLabelText would draw. */
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking = 0.0f);

@@ -30,7 +30,7 @@ namespace
         const bool open = content.getOpenPanel() == index;
         const auto area = layout::tile (index);
 
-        g.setColour (open ? t.accent.withAlpha ((juce::uint8) 36) : (tile.on ? t.accent.withAlpha ((juce::uint8) 13) : t.panelBottom));
+        g.setColour (open ? withAlpha (t.accent, 36) : (tile.on ? withAlpha (t.accent, 13) : t.panelBottom));
         g.fillRoundedRectangle (area, 10.0f);
         g.setColour (open ? t.accent : t.border);
         g.drawRoundedRectangle ({ 40.5f, y + 0.5f, 267.0f, 73.0f }, 10.0f, open ? 1.6f : 1.0f);
@@ -42,7 +42,7 @@ namespace
         content.text (g, tile.subtitle, { 56.0f, y + 38.0f, 200.0f, 16.0f }, 9.0f, medium, t.textDim,
                       juce::Justification::centredLeft);
         content.text (g, utf8 (open ? "CERRAR \xe2\x96\xb4" : "ABRIR \xe2\x96\xb8"), { 56.0f, y + 54.0f, 120.0f, 14.0f }, 8.5f,
-                      bold, open ? t.accent : t.textDim.withAlpha ((juce::uint8) 204), juce::Justification::centredLeft, 1.5f);
+                      bold, open ? t.accent : withAlpha (t.textDim, 204), juce::Justification::centredLeft, 1.5f);
 
         // The switch's zone comes first, so a click on it does not open the panel.
         if (tile.switchParameter != nullptr)

@@ -45,21 +45,14 @@ namespace
         const auto& t = content.theme();
         const auto points = G::tonePoints ({ content.plain (P::balance), content.plain (P::lowg), content.plain (P::midg),
                                              content.plain (P::highg), content.plain (P::air) });
-        juce::Path curve;
-        curve.startNewSubPath (points.front());
-        for (size_t i = 1; i < points.size(); ++i)
-            curve.lineTo (points[i]);
-
+        const auto curve = pathThrough (points);
         auto area = curve;
         area.lineTo (plotRight, G::toneZeroY);
         area.lineTo (plotLeft, G::toneZeroY);
         area.closeSubPath();
-        g.setColour (t.accent.withAlpha ((juce::uint8) 31));
+        g.setColour (withAlpha (t.accent, 31));
         g.fillPath (area);
-        g.setColour (t.accent.withAlpha ((juce::uint8) 76));
-        g.strokePath (curve, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (t.accent);
-        g.strokePath (curve, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeWithGlow (g, curve, t.accent, 2.2f);
     }
 } // namespace
 

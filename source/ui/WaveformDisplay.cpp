@@ -51,7 +51,7 @@ namespace
 
     void paintColumns (juce::Graphics& g, const Theme& t, const WaveformHistory& history)
     {
-        const auto before = t.textDim.withAlpha ((juce::uint8) 115), clipMark = t.danger.withAlpha ((juce::uint8) 204);
+        const auto before = withAlpha (t.textDim, 115), clipMark = withAlpha (t.danger, 204);
         for (int i = 0; i < WaveformHistory::length; ++i)
         {
             const auto& c = history.fromOldest (i);
@@ -74,7 +74,7 @@ namespace
         const float ceilingDb = content.plain (P::ceiling);
         const float offset = G::waveformCeilingOffset (ceilingDb);
         const auto plot = layout::waveformPlot;
-        g.setColour (t.danger.withAlpha ((juce::uint8) 217));
+        g.setColour (withAlpha (t.danger, 217));
         for (float y : { G::waveformCentreY - offset, G::waveformCentreY + offset })
             dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 5.0f, 4.0f);
         content.text (g, "TECHO " + oneDecimal (ceilingDb), { 46.0f, G::waveformCentreY - offset - 16.0f, 120.0f, 14.0f }, 9.0f,
