@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvan
@@ -10,6 +11,12 @@ inline float dbToGain (float db) noexcept
     if (db == 0.0f)
         return 1.0f; // what pow gives, without the call: per-sample callers are mostly at 0 dB
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+/** Linear gain to decibels, never below -100 dB (silence included). */
+inline float gainToDb (float gain) noexcept
+{
+    return gain > 0.0f ? std::max (20.0f * std::log10 (gain), -100.0f) : -100.0f;
 }
 
 /** How long a parameter's linear smoother takes to reach a new value. */

@@ -1,5 +1,6 @@
 #include "ui/Content.h"
 
+#include "engine/DspMath.h"
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "state/PresetManager.h"
@@ -127,6 +128,11 @@ void Content::tickDisplays()
                               meters.limiterReductionDb() };
     for (size_t v = 0; v < heldReductions.size(); ++v)
         heldReductions[v] = std::max (reductionHoldDecay * heldReductions[v], sources[v]);
+}
+
+bool Content::isOn (const char* parameterId) const
+{
+    return orvan::isOn (plain (parameterId));
 }
 
 float Content::plain (const char* parameterId) const
@@ -306,7 +312,15 @@ void Content::toggleRow (juce::Graphics& g, juce::Rectangle<float> r, const juce
     text (g, caption, r.withTrimmedLeft (16.0f), 10.5f, bold, on ? t.accent : t.textDim,
           juce::Justification::centredLeft, 2.0f);
     pillSwitch (g, { r.getRight() - 54.0f, r.getCentreY() - 10.0f, 40.0f, 20.0f }, on);
-    hitZone (r, [this, parameterId] (const juce::MouseEvent&) { toggleFromEditor (parameterId); });
+    toggleZone (r, parameterId, on);
+}
+
+void Content::toggleZone (juce::Rectangle<float> area, const char* parameterId, bool drawnOn)
+{
+    hitZone (area, [this, parameterId, drawnOn] (const juce::MouseEvent&) {
+        setParameterFromEditor (parameterId, drawnOn ? 0.0f : 1.0f);
+        repaintAll();
+    });
 }
 
 void Content::helpLines (juce::Graphics& g, juce::Rectangle<float> r, std::initializer_list<const char*> lines) const
@@ -325,8 +339,6 @@ void Content::mouseDown (const juce::MouseEvent& event)
     endLinkDrag();
     valueEntry.commit();
     zones.dispatch (event, openPanel);
-    if (linkDrag.requested)
-        beginLinkDrag (event.position.y);
     repaint();
 }
 
@@ -358,19 +370,17 @@ void Content::mouseDoubleClick (const juce::MouseEvent& event)
 
 void Content::beginLinkDrag (float y)
 {
-    linkDrag.requested = false;
     auto* link = processor.getParameters().getParameter (orvan::ParamID::link);
     if (link == nullptr)
         return;
     // One undo snapshot and one change gesture for the whole drag, so hosts see it as one touch.
     processor.pushUndoSnapshot();
     link->beginChangeGesture();
-    linkDrag = { false, true, link->getValue(), y };
+    linkDrag = { true, link->getValue(), y };
 }
 
 void Content::endLinkDrag()
 {
-    linkDrag.requested = false;
     if (! linkDrag.active)
         return;
     linkDrag.active = false;
@@ -384,12 +394,6 @@ void Content::setParameterFromEditor (const juce::String& parameterId, float pla
     if (auto* parameter = processor.getParameters().getParameter (parameterId))
         orvan::setParameterPlain (*parameter, plainValue);
     repaint();
-}
-
-void Content::toggleFromEditor (const char* parameterId)
-{
-    setParameterFromEditor (parameterId, isOn (parameterId) ? 0.0f : 1.0f);
-    repaintAll();
 }
 
 void Content::resetMeters()

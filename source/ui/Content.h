@@ -60,6 +60,9 @@ public:
     void pillSwitch (juce::Graphics& g, juce::Rectangle<float> area, bool on) const;
     /** Makes area clickable until the next paint; call only while painting. */
     void hitZone (juce::Rectangle<float> area, HitZones::Action action);
+    /** A zone that switches a setting from the state it was drawn in (one undo snapshot), then
+        repaints all (a section switch also dims its panel's controls). */
+    void toggleZone (juce::Rectangle<float> area, const char* parameterId, bool drawnOn);
     /** A captioned row with a switch that toggles a parameter; the whole row is clickable. */
     void toggleRow (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption, const char* parameterId);
     /** Lines of help text, 17 pixels apart; an empty line leaves a gap. */
@@ -67,7 +70,7 @@ public:
 
     // Parameter values as the regions read them.
     float plain (const char* parameterId) const;
-    bool isOn (const char* parameterId) const { return plain (parameterId) > 0.5f; }
+    bool isOn (const char* parameterId) const;
 
     // Actions shared by the regions.
     OrvanProcessor& getProcessor() noexcept { return processor; }
@@ -76,8 +79,6 @@ public:
     void setParameterFromEditor (const juce::String& parameterId, float plainValue);
     /** Repaints every control and the whole panel. */
     void repaintAll();
-    /** Turns a setting on or off from the editor (one undo snapshot), then repaints all. */
-    void toggleFromEditor (const char* parameterId);
     /** Clears the meters at once (the audio thread follows at its next block); no undo snapshot. */
     void resetMeters();
     /** Opens the folder in the file browser through the replaceable opener. */
@@ -120,8 +121,9 @@ public:
 
     /** True while a press on the stereo link value is being dragged. */
     bool isDraggingLink() const noexcept { return linkDrag.active; }
-    /** Called by the link value's zone: the press starts a drag. */
-    void startLinkDrag() { linkDrag.requested = true; }
+    /** Called by the link value's zone: the press at y starts a drag, with one undo snapshot and one
+        change gesture until the release. */
+    void beginLinkDrag (float y);
 
     /** Counts the editor's timer ticks; returns the new count. */
     int countTick() noexcept { return ++tickCounter; }
@@ -136,13 +138,12 @@ private:
     void paintPanelOverlay (juce::Graphics& g);
     void createControls();
     void addControl (std::unique_ptr<ParameterControl> control);
-    void beginLinkDrag (float y);
     void endLinkDrag();
     void saveDialogClosed (int result, const juce::String& name);
 
     struct LinkDrag
     {
-        bool requested = false, active = false;
+        bool active = false;
         float startValue = 0.0f, startY = 0.0f;
     };
 

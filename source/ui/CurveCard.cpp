@@ -1,3 +1,4 @@
+#include "engine/DspMath.h"
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/Content.h"
@@ -38,7 +39,7 @@ namespace
 
         strokeWithGlow (g, pathThrough (G::curvePoints (s)), t.accent, 2.4f);
 
-        const float ceilingY = G::curvePoint (s, 0.0f, std::pow (10.0f, s.ceilingDb / 20.0f)).y;
+        const float ceilingY = G::curvePoint (s, 0.0f, orvan::dbToGain (s.ceilingDb)).y;
         g.setColour (withAlpha (t.danger, 178));
         for (float y : { ceilingY, 2.0f * G::curveCentreY - ceilingY })
             dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 4.0f, 4.0f);
@@ -78,6 +79,6 @@ void paintCurveCard (Content& content, juce::Graphics& g)
 
 juce::String kneeText (float soft)
 {
-    return "KNEE " + juce::String (roundHalfEven (soft * 100.0f)) + "%";
+    return "KNEE " + percentText (soft);
 }
 } // namespace orui

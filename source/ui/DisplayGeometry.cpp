@@ -1,6 +1,7 @@
 #include "ui/DisplayGeometry.h"
 
 #include "engine/ClipCurves.h"
+#include "engine/DspMath.h"
 #include "engine/ToneStage.h"
 
 #include <cmath>
@@ -13,11 +14,6 @@ namespace
     constexpr float meterFloorDb = -48.0f;
     constexpr float reductionFullScaleDb = 12.0f;
     constexpr float toneSampleRate = 48000.0f, toneRangeDb = 9.0f;
-
-    float ceilingGain (float ceilingDb)
-    {
-        return std::pow (10.0f, ceilingDb / 20.0f);
-    }
 
     float curveX (float input, float range)
     {
@@ -37,14 +33,14 @@ juce::Range<float> waveformSpan (float minimum, float maximum)
 
 float waveformCeilingOffset (float ceilingDb)
 {
-    return waveformPixelsPerUnit * ceilingGain (ceilingDb);
+    return waveformPixelsPerUnit * orvan::dbToGain (ceilingDb);
 }
 
 float meterFraction (float gain)
 {
     if (! (gain > 1.0e-5f))
         return 0.0f;
-    return (std::max (20.0f * std::log10 (gain), -100.0f) - meterFloorDb) / -meterFloorDb;
+    return (orvan::gainToDb (gain) - meterFloorDb) / -meterFloorDb;
 }
 
 float reductionBarLength (float reductionDb, float fullLength)
@@ -54,7 +50,7 @@ float reductionBarLength (float reductionDb, float fullLength)
 
 float curveDisplayRange (float ceilingDb)
 {
-    return std::max (1.3f, 1.6f * ceilingGain (ceilingDb));
+    return std::max (1.3f, 1.6f * orvan::dbToGain (ceilingDb));
 }
 
 float curveKnee (const CurveSettings& s)
@@ -64,7 +60,7 @@ float curveKnee (const CurveSettings& s)
 
 float curveOutput (const CurveSettings& s, float input)
 {
-    const float c = ceilingGain (s.ceilingDb), knee = curveKnee (s), magnitude = std::abs (input);
+    const float c = orvan::dbToGain (s.ceilingDb), knee = curveKnee (s), magnitude = std::abs (input);
     const float out = s.shape == orvan::shapeTape ? orvan::tapeCurve (magnitude, input < 0.0f, c, knee)
                                                   : orvan::clipCurve (magnitude, c, knee, s.shape);
     return input < 0.0f ? -out : out;
@@ -93,7 +89,7 @@ juce::Point<float> operatingPoint (const CurveSettings& s, float drivenPeak)
 {
     const float level = std::min (drivenPeak, curveDisplayRange (s.ceilingDb));
     const int shape = s.shape == orvan::shapeTape ? orvan::shapeSoft : s.shape;
-    return curvePoint (s, level, orvan::clipCurve (level, ceilingGain (s.ceilingDb), curveKnee (s), shape));
+    return curvePoint (s, level, orvan::clipCurve (level, orvan::dbToGain (s.ceilingDb), curveKnee (s), shape));
 }
 
 float toneX (float f)

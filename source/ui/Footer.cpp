@@ -24,9 +24,7 @@ namespace
     {
         const bool on = content.isOn (parameterId);
         content.buttonBox (g, area, label, on, textSize);
-        content.hitZone (area, [&content, parameterId, on] (const juce::MouseEvent&) {
-            content.setParameterFromEditor (parameterId, on ? 0.0f : 1.0f);
-        });
+        content.toggleZone (area, parameterId, on);
     }
 
     void paintLinkCard (Content& content, juce::Graphics& g)
@@ -35,7 +33,7 @@ namespace
         caption (content, g, "STEREO LINK", { 40.0f, 718.0f, 100.0f, 64.0f });
         content.text (g, linkText (content.plain (P::link)), footer::linkValue, 14.0f, bold, t.accent,
                       juce::Justification::centredLeft);
-        content.hitZone (footer::linkValue, [&content] (const juce::MouseEvent&) { content.startLinkDrag(); });
+        content.hitZone (footer::linkValue, [&content] (const juce::MouseEvent& press) { content.beginLinkDrag (press.position.y); });
         g.setColour (t.border);
         g.fillRect (204.0f, 734.0f, 1.0f, 32.0f);
 
@@ -43,9 +41,7 @@ namespace
         const bool midSide = content.isOn (P::ms);
         content.text (g, midSide ? "ON" : "OFF", { 292.0f, 734.0f, 40.0f, 32.0f }, 12.0f, bold, midSide ? t.accent : t.textDim,
                       juce::Justification::centred);
-        content.hitZone (footer::midSideZone, [&content, midSide] (const juce::MouseEvent&) {
-            content.setParameterFromEditor (P::ms, midSide ? 0.0f : 1.0f);
-        });
+        content.toggleZone (footer::midSideZone, P::ms, midSide);
     }
 
     void paintOversampling (Content& content, juce::Graphics& g)

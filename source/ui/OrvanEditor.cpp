@@ -3,6 +3,7 @@
 #include "engine/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
 #include "ui/Layout.h"
+#include "ui/TextFormats.h"
 
 #include <cmath>
 
@@ -14,12 +15,6 @@ const juce::Colour emptyWindow { 0xff070605 };
 float limitScale (float s)
 {
     return juce::jlimit (orvan::minWindowScale, orvan::maxWindowScale, s);
-}
-
-/** Nearest integer, halves to even (as the window sizes of the menu expect). */
-int roundHalfEven (float x)
-{
-    return (int) std::nearbyint (x);
 }
 } // namespace
 
@@ -57,7 +52,7 @@ OrvanEditor::~OrvanEditor()
 
 juce::Rectangle<int> OrvanEditor::windowSizeFor (float s)
 {
-    return { roundHalfEven ((float) orui::layout::baseWidth * s), roundHalfEven ((float) orui::layout::baseHeight * s) };
+    return { orui::roundHalfEven ((float) orui::layout::baseWidth * s), orui::roundHalfEven ((float) orui::layout::baseHeight * s) };
 }
 
 void OrvanEditor::paint (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #include "ui/TextFormats.h"
 
+#include "engine/DspMath.h"
+
 #include <cmath>
 
 namespace orui
@@ -36,7 +38,7 @@ juce::String gainToDbText (float gain)
 {
     if (! (gain > 1.0e-6f))
         return "-inf";
-    return oneDecimal (std::max (20.0f * std::log10 (gain), -100.0f));
+    return oneDecimal (orvan::gainToDb (gain));
 }
 
 juce::String loudnessText (float lufs)

@@ -48,9 +48,7 @@ namespace
         if (tile.switchParameter != nullptr)
         {
             content.pillSwitch (g, layout::tileSwitch (index), tile.on);
-            content.hitZone (layout::tileSwitchZone (index), [&content, id = tile.switchParameter] (const juce::MouseEvent&) {
-                content.toggleFromEditor (id);
-            });
+            content.toggleZone (layout::tileSwitchZone (index), tile.switchParameter, tile.on);
         }
         content.hitZone (area, [&content, index, open] (const juce::MouseEvent&) {
             content.setOpenPanel (open ? noPanel : index);

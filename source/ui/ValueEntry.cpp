@@ -37,7 +37,7 @@ void ValueEntry::open (const juce::RangedAudioParameter& parameter, juce::Rectan
     f.setColour (juce::TextEditor::textColourId, theme.text);
     f.setColour (juce::TextEditor::outlineColourId, theme.accent);
     f.setColour (juce::TextEditor::focusedOutlineColourId, theme.accent);
-    f.setColour (juce::TextEditor::highlightColourId, theme.accent.withAlpha ((juce::uint8) 0x59));
+    f.setColour (juce::TextEditor::highlightColourId, withAlpha (theme.accent, 0x59));
     f.setBounds (fieldBounds (area).toNearestInt());
     f.setText (parameter.getCurrentValueAsText(), false);
     f.selectAll();

@@ -96,7 +96,7 @@ void paintWaveformCard (Content& content, juce::Graphics& g)
 
 std::array<MeterCell, 6> meterCells (const orvan::MeterReadings& m, bool engineOn)
 {
-    const auto& accent = MeterCell::accent;
+    constexpr auto accent = MeterCell::accent;
     return { {
         { "PICO ENTRADA", gainToDbText (m.inputPeakHold()), "dBFS", accent },
         { "PICO SALIDA", gainToDbText (m.outputPeakHold()), "dBFS", accent },
