@@ -228,6 +228,9 @@ TEST (SaveDialog, ReturnSavesEscapeDoesNotAndNamesStayInTheFolder)
     };
 
     f.content().openSaveDialog();
+    auto* first = f.content().getSaveDialog();
+    f.content().openSaveDialog(); // one at a time
+    EXPECT_EQ (f.content().getSaveDialog(), first);
     EXPECT_EQ (f.content().getSaveDialog()->getNameField().getText(), "Mi preset");
     f.content().getSaveDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     runMessageLoop();
@@ -254,4 +257,19 @@ TEST (SaveDialog, ReturnSavesEscapeDoesNotAndNamesStayInTheFolder)
     EXPECT_EQ (presetsFolder.getNumberOfChildFiles (juce::File::findFiles, "*.zelp"), 5);
     EXPECT_FALSE (workingDir.getChildFile ("y").exists());
     EXPECT_FALSE (presetsFolder.getChildFile ("y").exists());
+}
+
+TEST (SaveDialog, ClosingTheEditorWithTheDialogOpenOrAnsweredIsClean)
+{
+    for (const bool answered : { false, true })
+    {
+        HeaderFixture f;
+        f.content().openSaveDialog();
+        if (answered) // the answer is still waiting in the message queue
+            f.content().getSaveDialog()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        f.editor.reset();
+        runMessageLoop(); // the sanitizer builds check that nothing touches the deleted dialog
+        if (! answered)
+            EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("Mi preset.zelp").exists());
+    }
 }

@@ -97,6 +97,35 @@ TEST (Tiles, EachPanelShowsItsOwnControls)
     }
 }
 
+TEST (Tiles, PanelControlsDimWhileTheirSectionIsOffAndStillWork)
+{
+    const struct
+    {
+        int panel;
+        const char* section;
+        const char* control;
+    } cases[] = { { orui::masterPanel, ParamID::engine, ParamID::glue }, { orui::drumsPanel, ParamID::drum, ParamID::punch } };
+    for (const auto& c : cases)
+    {
+        PanelFixture f;
+        f.content().setOpenPanel (c.panel);
+        auto& control = *f.content().findControl (c.control);
+        for (const float on : { 0.0f, 1.0f })
+        {
+            setParam (*f.processor, c.section, on);
+            paintEditor (*f.editor);
+            EXPECT_FLOAT_EQ (control.getAlpha(), on > 0.5f ? 1.0f : 0.4f) << c.control;
+        }
+        setParam (*f.processor, c.section, 0.0f);
+        paintEditor (*f.editor);
+        const float before = control.getParameter().getValue();
+        control.mouseDown (mouseEventAt (control, { 20.0f, 100.0f }));
+        control.mouseDrag (mouseEventAt (control, { 20.0f, 80.0f }));
+        control.mouseUp (mouseEventAt (control, { 20.0f, 80.0f }));
+        EXPECT_NEAR (control.getParameter().getValue(), before + 0.1f, 1.0e-3f) << c.control;
+    }
+}
+
 TEST (Tiles, SubtitlesAndToneSummary)
 {
     EXPECT_EQ (orui::masterTileSubtitle (true, 0.5f), juce::String::fromUTF8 ("3 bandas + limitador \xc2\xb7 Densidad 50%"));
