@@ -18,22 +18,30 @@ std::vector<std::vector<float>> stereoNoise (int n, float amplitude)
 }
 } // namespace
 
-TEST (Frame, OversizedBlockPassesUntouchedAndLeavesNoTrace)
+TEST (Frame, OversizedBlocksRunAsPiecesOfThePreparedSize)
 {
-    auto a = makeProcessor (48000.0, 256);
-    auto b = makeProcessor (48000.0, 256);
-    setParam (*a, ParamID::drive, 12.0f);
-    setParam (*b, ParamID::drive, 12.0f);
-
+    // Hosts may send more than they announced. Such a block must sound exactly as the same audio in
+    // blocks of the prepared size, also while parameters ramp and the meters run.
+    auto whole = makeProcessor (48000.0, 256);
+    auto pieces = makeProcessor (48000.0, 256);
     const auto first = stereoNoise (256, 0.5f);
-    processSignal (*a, first, 256);
-    processSignal (*b, first, 256);
+    processSignal (*whole, first, 256);
+    processSignal (*pieces, first, 256);
 
-    const auto big = stereoNoise (257, 0.9f);
-    EXPECT_EQ (processSignal (*a, big, 257), big);
-
+    for (auto* p : { whole.get(), pieces.get() })
+    {
+        setParam (*p, ParamID::drive, 12.0f);
+        setParam (*p, ParamID::ceiling, -6.0f);
+    }
+    for (int length : { 4 * 256, 1000 })
+    {
+        const auto big = stereoNoise (length, 0.9f);
+        EXPECT_EQ (processSignal (*whole, big, length), processSignal (*pieces, big, 256)) << length;
+        EXPECT_EQ (whole->getMeters().truePeakHold(), pieces->getMeters().truePeakHold()) << length;
+        EXPECT_EQ (whole->getMeters().clipReductionHoldDb(), pieces->getMeters().clipReductionHoldDb()) << length;
+    }
     const auto next = stereoNoise (256, 0.7f);
-    EXPECT_EQ (processSignal (*a, next, 256), processSignal (*b, next, 256));
+    EXPECT_EQ (processSignal (*whole, next, 256), processSignal (*pieces, next, 256));
 }
 
 TEST (Frame, UnpreparedProcessorPassesThrough)
@@ -62,7 +70,9 @@ TEST (Frame, SmallBlockSizesPrepareForThirtyTwo)
     const auto x = stereoNoise (32, 0.5f);
     EXPECT_NE (processSignal (*p, x, 32), x); // processed (delayed), not passed through
     const auto y = stereoNoise (33, 0.5f);
-    EXPECT_EQ (processSignal (*p, y, 33), y); // 33 > 32: passed through
+    auto q = makeProcessor (48000.0, 16);
+    processSignal (*q, x, 32);
+    EXPECT_EQ (processSignal (*p, y, 33), processSignal (*q, y, 32)); // 33 > 32: as 32 and then 1
 }
 
 TEST (Frame, BusLayouts)

@@ -1,3 +1,4 @@
+#include "ProgramMaterial.h"
 #include "TestHelpers.h"
 #include "engine/DspMath.h"
 #include "engine/LoudnessMeter.h"
@@ -42,18 +43,23 @@ Loudness reference (const Signal& x, double sampleRate)
     return l;
 }
 
-/** Runs x through a bypassed processor (its output is the input, delayed) and compares loudness. */
-void expectLoudnessMatchesReference (const Signal& x, double sampleRate, const char* what)
+/** Runs x through a processor (bypassed unless a factory preset is given) and compares the loudness
+    it meters on its output with libebur128's on the same samples. */
+void expectLoudnessMatchesReference (const Signal& x, double sampleRate, const char* what, double tolerance = 0.01,
+                                     int factoryPreset = -1)
 {
     SCOPED_TRACE (juce::String (what) + " at " + juce::String (sampleRate));
     auto p = makeProcessor (sampleRate);
-    setParam (*p, ParamID::bypass, 1.0f);
+    if (factoryPreset >= 0)
+        p->getPresetManager().applyFactoryPreset (factoryPreset);
+    else
+        setParam (*p, ParamID::bypass, 1.0f);
     const auto out = processSignal (*p, x, 480);
     const auto ref = reference (out, sampleRate);
-    EXPECT_NEAR (p->getMeters().shortTermLufs(), ref.shortTerm, 0.1);
+    EXPECT_NEAR (p->getMeters().shortTermLufs(), ref.shortTerm, tolerance);
     if (std::isfinite (ref.integrated) && ref.integrated > -70.0)
     {
-        EXPECT_NEAR (p->getMeters().integratedLufs(), ref.integrated, 0.1);
+        EXPECT_NEAR (p->getMeters().integratedLufs(), ref.integrated, tolerance);
     }
     else
     {
@@ -164,11 +170,11 @@ TEST (Loudness, FirstBlockAndGateTimingOnACleanStart)
     {
         const float* x = s.data() + block * 4800;
         meter.process (x, x, 4800);
-        EXPECT_NEAR (meter.shortTerm(), -0.04f, 0.005f) << block;
+        EXPECT_NEAR (meter.shortTerm(), 0.0f, 0.005f) << block;
         if (block < 3)
             EXPECT_EQ (meter.integrated(), -70.0f) << block;
         else
-            EXPECT_NEAR (meter.integrated(), -0.04f, 0.005f) << block;
+            EXPECT_NEAR (meter.integrated(), 0.0f, 0.005f) << block;
     }
 
     LoudnessMeter leftOnly;
@@ -193,6 +199,27 @@ TEST (Loudness, AgreesWithLibebur128)
             for (size_t i = (size_t) n; i < channel.size(); ++i)
                 channel[i] *= 0.1f; // 20 LU quieter
         expectLoudnessMatchesReference (gated, sr, "loud then 20 LU quieter");
+
+        // A mastered program, with the gating of real material.
+        const auto material = makeProgramMaterial (sr, 8.0);
+        Signal program (2);
+        for (int ch = 0; ch < 2; ++ch)
+            program[(size_t) ch].assign (material.getReadPointer (ch), material.getReadPointer (ch) + material.getNumSamples());
+        expectLoudnessMatchesReference (program, sr, "program through Master Fuerte", 0.02, 3);
+    }
+}
+
+TEST (Loudness, SineAtMinusTwentyReadsMinusTwentyToTheHundredth)
+{
+    // At the rates BS.1770's filters are tabulated near; higher rates agree with libebur128 (above).
+    for (double sr : { 44100.0, 48000.0 })
+    {
+        LoudnessMeter meter;
+        meter.prepare (sr);
+        const auto s = sine ((int) sr * 2, 997.0, sr, dbToGain (-20.0f));
+        meter.process (s.data(), s.data(), (int) s.size());
+        EXPECT_NEAR (meter.integrated(), -20.0f, 0.01f) << sr;
+        EXPECT_NEAR (meter.shortTerm(), -20.0f, 0.01f) << sr;
     }
 }
 

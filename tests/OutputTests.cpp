@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 #include "engine/ClipCurves.h"
 #include "engine/DspMath.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/Oversamplers.h"
 #include "engine/SafetyLimiter.h"
 #include "state/Parameters.h"
@@ -222,15 +223,73 @@ TEST (OutputStage, DeltaIsNotSafetyLimitedAndTakesTheOutputGain)
         ASSERT_EQ (outputs[1][0][i], outputs[0][0][i] * dbToGain (6.0f)) << i;
 }
 
-TEST (OutputStage, MixZeroIsTheDelayedDrySignal)
+TEST (OutputStage, MixZeroIsTheDryThroughTheOversamplersFilters)
 {
+    // The dry reference takes the path the processed signal takes, without the clip: the look-ahead's
+    // delay, then the oversampler's filters and fractional delay ("Auto" is 4x here).
     auto p = makeProcessor (48000.0);
     setParam (*p, ParamID::engine, 0.0f);
     setParam (*p, ParamID::drive, 12.0f);
     setParam (*p, ParamID::mix, 0.0f);
     p->prepareToPlay (48000.0, 512);
     const auto x = program (20000, 48000.0, 0.5f);
-    expectDelayed (x, processSignal (*p, x, 512), p->getLatencySamples(), 0.0f);
+
+    Signal expected = x;
+    HalfBandOversampler oversampler;
+    oversampler.prepare (2, (int) x[0].size());
+    oversampler.processUp (x[0].data(), x[1].data(), (int) x[0].size());
+    oversampler.processDown (expected[0].data(), expected[1].data(), (int) x[0].size());
+    expectDelayed (expected, processSignal (*p, x, 512), p->getLatencySamples() - p->getOversamplerLatency (2), 1e-6f);
+}
+
+TEST (OutputStage, DeltaOfWhatIsNeverClippedIsSilentAtEveryFactor)
+{
+    // Full-band noise far under the ceiling: nothing is removed, so delta must be silent, up to the
+    // rounding of two ways of computing the same filters, and the clip meters must read nothing.
+    for (double sr : { 44100.0, 48000.0 })
+        for (int os = 1; os <= 3; ++os)
+            for (float engine : { 0.0f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (sr) + " Hz, os " + juce::String (os) + ", engine " + juce::String (engine));
+                auto p = makeProcessor (sr);
+                setParam (*p, ParamID::engine, engine);
+                setParam (*p, ParamID::glue, 0.0f); // the glue rightly acts below the ceiling
+                setParam (*p, ParamID::os, (float) os);
+                setParam (*p, ParamID::delta, 1.0f);
+                p->prepareToPlay (sr, 512);
+                const int n = (int) sr;
+                const auto out = processSignal (*p, { noise (n, dbToGain (-26.0f), 5), noise (n, dbToGain (-26.0f), 6) }, 512);
+                EXPECT_LT (std::max (peakOf (out[0]), peakOf (out[1])), 1e-5f); // -100 dBFS
+                EXPECT_LT (p->getMeters().clipReductionHoldDb(), 0.001f);
+            }
+}
+
+TEST (OutputStage, MixAtHalfKeepsTheWetResponseAtEveryFrequency)
+{
+    // With the dry reference in phase with the processed signal, mixing them cannot comb-filter.
+    const double freqs[] = { 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 20000.0 };
+    for (double sr : { 44100.0, 48000.0 })
+        for (int os = 1; os <= 3; ++os)
+            for (double f : freqs)
+            {
+                SCOPED_TRACE (juce::String (sr) + " Hz, os " + juce::String (os) + ", " + juce::String (f) + " Hz");
+                double level[2] {};
+                for (int i = 0; i < 2; ++i)
+                {
+                    auto p = makeProcessor (sr);
+                    setParam (*p, ParamID::engine, 0.0f);
+                    setParam (*p, ParamID::os, (float) os);
+                    setParam (*p, ParamID::mix, i == 0 ? 1.0f : 0.5f);
+                    p->prepareToPlay (sr, 512);
+                    const auto x = sine ((int) sr / 2, f, sr, 0.25f);
+                    const auto out = processSignal (*p, { x, x }, 512);
+                    double power = 0.0;
+                    for (size_t k = out[0].size() / 2; k < out[0].size(); ++k)
+                        power += (double) out[0][k] * out[0][k];
+                    level[i] = 10.0 * std::log10 (power);
+                }
+                EXPECT_NEAR (level[1], level[0], 0.05);
+            }
 }
 
 TEST (SafetyLimiter, InterpolatorsHaveUnitGainAtDc)

@@ -125,6 +125,11 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             runMessageLoop();
             p->drainWaveform ([] (const WaveformColumn&) {});
         }
+
+        // A host that sends more than it announced: processed in pieces, still without allocating.
+        juce::AudioBuffer<float> oversized (channels, 4 * 512 + 100);
+        fill (oversized, seed);
+        EXPECT_EQ (allocationsDuring (*p, oversized), 0) << channels << " channels, oversized block";
     }
 }
 

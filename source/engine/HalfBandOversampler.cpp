@@ -159,9 +159,51 @@ ORVAN_VECTORISED float TruePeakUpsampler::blockPeak (const float* left, const fl
     return peak;
 }
 
+void FractionalDelay::prepare (float delaySamples, int maxBlockSize)
+{
+    const float delay = juce::jlimit (0.0f, maxFractionalDelay, delaySamples);
+    delayWhole = (int) std::floor (delay);
+    delayFraction = delay - (float) delayWhole;
+    if (delayFraction < thiranThreshold && delayWhole >= 1)
+    {
+        ++delayFraction;
+        --delayWhole;
+    }
+    alpha = (1.0f - delayFraction) / (1.0f + delayFraction);
+    for (auto& h : history)
+        h.assign ((size_t) (delayWhole + 1 + maxBlockSize), 0.0f);
+    reset();
+}
+
+void FractionalDelay::reset() noexcept
+{
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0f);
+    allPassState = {};
+}
+
+void FractionalDelay::process (int channel, float* samples, int numSamples) noexcept
+{
+    // JUCE's Thiran delay: the sample delayWhole back, through a first-order all-pass.
+    float* x = history[(size_t) channel].data();
+    const int past = delayWhole + 1;
+    std::copy (samples, samples + numSamples, x + past);
+    float v = allPassState[(size_t) channel];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float newer = x[past + i - delayWhole];
+        const float older = x[past + i - delayWhole - 1];
+        v = delayFraction == 0.0f ? newer : older + alpha * (newer - v);
+        samples[i] = v;
+    }
+    allPassState[(size_t) channel] = v;
+    std::copy (x + numSamples, x + numSamples + past, x);
+}
+
 void HalfBandOversampler::prepare (int stageCount, int maxBlockSize)
 {
     numStages = juce::jlimit (1, maxStages, stageCount);
+    maxBlock = maxBlockSize;
     uncompensatedLatency = 0.0f;
     int order = 1;
     for (int s = 0; s < numStages; ++s)
@@ -176,24 +218,13 @@ void HalfBandOversampler::prepare (int stageCount, int maxBlockSize)
     }
 
     // Integer latency: a fractional delay that tops the latency up to the next whole sample.
-    fractionalDelay = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
-    if (fractionalDelay == 1.0f)
-        fractionalDelay = 0.0f;
-    else if (fractionalDelay < thiranThreshold)
-        fractionalDelay += 1.0f;
+    fractionalDelaySamples = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
+    if (fractionalDelaySamples == 1.0f)
+        fractionalDelaySamples = 0.0f;
+    else if (fractionalDelaySamples < thiranThreshold)
+        fractionalDelaySamples += 1.0f;
 
-    const float delay = juce::jlimit (0.0f, maxFractionalDelay, fractionalDelay);
-    delayWhole = (int) std::floor (delay);
-    delayFraction = delay - (float) delayWhole;
-    if (delayFraction < thiranThreshold && delayWhole >= 1)
-    {
-        ++delayFraction;
-        --delayWhole;
-    }
-    alpha = (1.0f - delayFraction) / (1.0f + delayFraction);
-    for (auto& h : delayHistory)
-        h.assign ((size_t) (delayWhole + 1 + maxBlockSize), 0.0f);
-
+    fractionalDelay.prepare (fractionalDelaySamples, maxBlockSize);
     reset();
 }
 
@@ -201,9 +232,7 @@ void HalfBandOversampler::reset() noexcept
 {
     for (int s = 0; s < numStages; ++s)
         stages[(size_t) s].reset();
-    for (auto& h : delayHistory)
-        std::fill (h.begin(), h.end(), 0.0f);
-    allPassState = {};
+    fractionalDelay.reset();
 }
 
 void HalfBandOversampler::processUp (const float* left, const float* right, int numSamples) noexcept
@@ -227,34 +256,145 @@ float* HalfBandOversampler::getUpSampled (int channel) noexcept
     return stages[(size_t) numStages - 1].getBuffer (channel);
 }
 
+void HalfBandOversampler::processDownStages (int channel, float* output, int numSamples) noexcept
+{
+    for (int s = numStages - 1; s > 0; --s)
+        stages[(size_t) s].processDown (channel, stages[(size_t) s - 1].getBuffer (channel), numSamples << s);
+    stages[0].processDown (channel, output, numSamples);
+}
+
 void HalfBandOversampler::processDown (float* left, float* right, int numSamples) noexcept
 {
     float* outputs[2] = { left, right };
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (int s = numStages - 1; s > 0; --s)
-            stages[(size_t) s].processDown (ch, stages[(size_t) s - 1].getBuffer (ch), numSamples << s);
-        stages[0].processDown (ch, outputs[ch], numSamples);
-        if (fractionalDelay > 0.0f)
-            applyFractionalDelay (ch, outputs[ch], numSamples);
+        processDownStages (ch, outputs[ch], numSamples);
+        if (fractionalDelaySamples > 0.0f)
+            fractionalDelay.process (ch, outputs[ch], numSamples);
     }
 }
 
-void HalfBandOversampler::applyFractionalDelay (int channel, float* samples, int numSamples) noexcept
+std::vector<float> HalfBandOversampler::stagesImpulseResponse() const
 {
-    // JUCE's Thiran delay: the sample delayWhole back, through a first-order all-pass.
-    float* x = delayHistory[(size_t) channel].data();
-    const int past = delayWhole + 1;
-    std::copy (samples, samples + numSamples, x + past);
-    float v = allPassState[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
+    // Long enough for any stage design: the response ends at the stages' latency times two.
+    const int length = 2 * (int) std::ceil (uncompensatedLatency) + 2;
+    auto probe = *this;
+    probe.reset();
+    std::vector<float> response;
+    std::vector<float> block ((size_t) maxBlock, 0.0f);
+    block[0] = 1.0f;
+    while ((int) response.size() < length)
     {
-        const float newer = x[past + i - delayWhole];
-        const float older = x[past + i - delayWhole - 1];
-        v = delayFraction == 0.0f ? newer : older + alpha * (newer - v);
-        samples[i] = v;
+        probe.processUp (block.data(), block.data(), maxBlock);
+        std::fill (block.begin(), block.end(), 0.0f);
+        probe.processDownStages (0, block.data(), maxBlock);
+        response.insert (response.end(), block.begin(), block.end());
+        std::fill (block.begin(), block.end(), 0.0f);
     }
-    allPassState[(size_t) channel] = v;
+    response.resize ((size_t) length);
+    while (! response.empty() && response.back() == 0.0f)
+        response.pop_back();
+    return response;
+}
+
+namespace
+{
+    /** out[i] = sum over j of x[i + j] × taps[j] (the taps reversed), for a run of outputs. */
+    inline void firRun (const float* x, const float* taps, int length, float* sums) noexcept
+    {
+        float acc[run] {};
+        for (int j = 0; j < length; ++j)
+        {
+            const float c = taps[j];
+            const float* in = x + j;
+            for (int lane = 0; lane < run; ++lane)
+                acc[lane] += in[lane] * c;
+        }
+        std::copy (acc, acc + run, sums);
+    }
+
+    /** The same for symmetric taps, adding each mirrored pair of inputs before one multiplication. */
+    inline void symmetricFirRun (const float* x, const float* taps, int length, float* sums) noexcept
+    {
+        float acc[run] {};
+        const int pairs = length / 2;
+        for (int j = 0; j < pairs; ++j)
+        {
+            const float c = taps[j];
+            const float* older = x + j;
+            const float* newer = x + length - 1 - j;
+            for (int lane = 0; lane < run; ++lane)
+                acc[lane] += (older[lane] + newer[lane]) * c;
+        }
+        if (length % 2 == 1)
+        {
+            const float c = taps[pairs];
+            const float* middle = x + pairs;
+            for (int lane = 0; lane < run; ++lane)
+                acc[lane] += middle[lane] * c;
+        }
+        std::copy (acc, acc + run, sums);
+    }
+} // namespace
+
+void OversamplerResponse::prepare (const HalfBandOversampler& oversampler, int maxBlockSize)
+{
+    taps = oversampler.stagesImpulseResponse();
+    const auto peak = std::max_element (taps.begin(), taps.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    bulkDelay = (int) (peak - taps.begin());
+    std::reverse (taps.begin(), taps.end());
+    // At 2x and 4x the response is symmetric; at 8x its centre falls between two samples.
+    symmetric = std::equal (taps.begin(), taps.end(), taps.rbegin());
+    for (auto& h : history)
+        h.assign ((size_t) ((int) taps.size() - 1 + maxBlockSize + run), 0.0f);
+
+    hasFractionalDelay = oversampler.getFractionalDelay() > 0.0f;
+    fractionalDelay.prepare (oversampler.getFractionalDelay(), maxBlockSize);
+    reset();
+}
+
+void OversamplerResponse::reset() noexcept
+{
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0f);
+    fractionalDelay.reset();
+}
+
+void OversamplerResponse::delay (float* left, float* right, int numSamples) noexcept
+{
+    if (! hasFractionalDelay)
+        return;
+    fractionalDelay.process (0, left, numSamples);
+    fractionalDelay.process (1, right, numSamples);
+}
+
+void OversamplerResponse::filter (float* left, float* right, int numSamples, bool wanted) noexcept
+{
+    filterChannel (0, left, numSamples, wanted);
+    filterChannel (1, right, numSamples, wanted);
+}
+
+ORVAN_VECTORISED void OversamplerResponse::filterChannel (int channel, float* samples, int numSamples, bool wanted) noexcept
+{
+    float* x = history[(size_t) channel].data();
+    const int length = (int) taps.size();
+    const int past = length - 1;
+    std::copy (samples, samples + numSamples, x + past);
+    if (! wanted)
+        std::copy (x + past - bulkDelay, x + past - bulkDelay + numSamples, samples);
+    else
+    {
+        float sums[run];
+        for (int start = 0; start < numSamples; start += run)
+        {
+            if (symmetric)
+                symmetricFirRun (x + start, taps.data(), length, sums);
+            else
+                firRun (x + start, taps.data(), length, sums);
+            const int count = std::min (run, numSamples - start);
+            std::copy (sums, sums + count, samples + start);
+        }
+    }
     std::copy (x + numSamples, x + numSamples + past, x);
 }
 } // namespace orvan

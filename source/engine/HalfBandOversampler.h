@@ -70,6 +70,24 @@ private:
     std::array<HalfBandStage, 2> stages;
 };
 
+/** JUCE's integer-latency fractional delay: delayWhole whole samples, then a first-order Thiran
+    all-pass, computed as JUCE computes it, with a short linear history per channel. */
+class FractionalDelay
+{
+public:
+    /** Sizes the history for blocks of up to maxBlockSize samples and clears it. */
+    void prepare (float delaySamples, int maxBlockSize);
+    void reset() noexcept;
+    /** A block of one channel, in place. */
+    void process (int channel, float* samples, int numSamples) noexcept;
+
+private:
+    int delayWhole = 0;
+    float delayFraction = 0.0f, alpha = 0.0f;
+    std::array<std::vector<float>, 2> history;
+    std::array<float, 2> allPassState {};
+};
+
 /** The clipper's oversampler: 1, 2 or 3 half-band stages (2x, 4x, 8x) at maximum quality with
     integer latency, equal to the last bit to JUCE's dsp::Oversampling at the same arguments,
     including the Thiran all-pass that makes its latency a whole number of samples. */
@@ -90,20 +108,52 @@ public:
 
     int getFactor() const noexcept { return 1 << numStages; }
     /** JUCE's figure: the stages' latency plus the fractional delay, in samples of the base rate. */
-    float getLatencyInSamples() const noexcept { return uncompensatedLatency + fractionalDelay; }
+    float getLatencyInSamples() const noexcept { return uncompensatedLatency + fractionalDelaySamples; }
+    /** The fractional delay that tops the stages' latency up to a whole number of samples. */
+    float getFractionalDelay() const noexcept { return fractionalDelaySamples; }
+
+    /** The impulse response at the base rate of the stages up and then down with nothing between
+        them (the fractional delay left out): a finite, time-invariant filter, since every output
+        of the lower rate is formed from the same phase of the higher one. */
+    std::vector<float> stagesImpulseResponse() const;
 
 private:
-    void applyFractionalDelay (int channel, float* samples, int numSamples) noexcept;
+    void processDownStages (int channel, float* output, int numSamples) noexcept;
 
-    int numStages = 0;
+    int numStages = 0, maxBlock = 0;
     std::array<HalfBandStage, maxStages> stages;
-    float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
+    float uncompensatedLatency = 0.0f, fractionalDelaySamples = 0.0f;
+    FractionalDelay fractionalDelay;
+};
 
-    // The fractional delay: JUCE's Thiran delay line (delayInt whole samples, then a first-order
-    // all-pass of coefficient alpha), kept as a short linear history per channel.
-    int delayWhole = 0;
-    float delayFraction = 0.0f, alpha = 0.0f;
-    std::array<std::vector<float>, 2> delayHistory;
-    std::array<float, 2> allPassState {};
+/** What the clipper's oversampler does to a signal that it does not clip, at the base rate: the
+    same fractional delay and the stages' up and down filters folded into one FIR. The dry and
+    driven references go through it, so that delta and mix meet the processed signal with its phase
+    and its passband, at a fraction of the cost of a second oversampler. Both parts are linear and
+    time-invariant, so other such stages may run between them. */
+class OversamplerResponse
+{
+public:
+    /** Designs the filter of this oversampler (allocates). */
+    void prepare (const HalfBandOversampler& oversampler, int maxBlockSize);
+    void reset() noexcept;
+
+    /** The fractional delay, on a block of both channels in place. Recursive: it sees every block. */
+    void delay (float* left, float* right, int numSamples) noexcept;
+
+    /** The filter, on a block of both channels in place. When its exact result is not wanted, the
+        block only takes the filter's bulk delay (a whole number of samples: lined up, not filtered)
+        while the filter keeps its history, ready the moment it is wanted. */
+    void filter (float* left, float* right, int numSamples, bool wanted = true) noexcept;
+
+private:
+    void filterChannel (int channel, float* samples, int numSamples, bool wanted) noexcept;
+
+    std::vector<float> taps; // reversed: taps[j] multiplies the input j samples after the oldest
+    bool symmetric = false;
+    int bulkDelay = 0; // the position of the response's largest tap
+    std::array<std::vector<float>, 2> history; // the taps' length - 1 past inputs, the block, padding
+    FractionalDelay fractionalDelay;
+    bool hasFractionalDelay = false;
 };
 } // namespace orvan

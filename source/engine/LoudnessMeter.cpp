@@ -24,12 +24,15 @@ namespace
                  2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
     }
 
+    // The numerator is 1, -2, 1 as BS.1770 tabulates it, not divided by a0: the standard's -0.691 dB
+    // offset assumes the pass-band gain this leaves (about +0.04 dB at 48 kHz), so a 997 Hz sine at
+    // -20 dBFS in both channels reads -20.00 LUFS, as other meters read it.
     BiquadCoefficients kWeightingHighPass (double sr)
     {
         const double k = std::tan (119.8061151453059 / sr);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
-        return { 1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
+        return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
     }
 
     int binFor (double lufs) noexcept { return std::clamp ((int) ((lufs + 70.0) * 10.0), 0, 799); }

@@ -38,14 +38,35 @@ OrvanProcessor::OrvanProcessor()
       presets (parameters, { ParamID::bypass, ParamID::match, ParamID::delta }),
       history (parameters)
 {
-    auto get = [this] (const char* id) { return parameters.getRawParameterValue (id); };
-    raw = { get (ParamID::drive), get (ParamID::ceiling), get (ParamID::soft), get (ParamID::shape),
-            get (ParamID::output), get (ParamID::mix), get (ParamID::drum), get (ParamID::punch),
-            get (ParamID::attack), get (ParamID::body), get (ParamID::release), get (ParamID::link),
-            get (ParamID::ms), get (ParamID::os), get (ParamID::match), get (ParamID::delta),
-            get (ParamID::bypass), get (ParamID::engine), get (ParamID::glue), get (ParamID::balance),
-            get (ParamID::lowg), get (ParamID::midg), get (ParamID::highg), get (ParamID::air),
-            get (ParamID::width), get (ParamID::clipshare) };
+    // Each pointer is bound by the same name as its ID, so no two can be crossed.
+#define ORVAN_BIND_PARAMETER(id) raw.id = parameters.getRawParameterValue (ParamID::id)
+    ORVAN_BIND_PARAMETER (drive);
+    ORVAN_BIND_PARAMETER (ceiling);
+    ORVAN_BIND_PARAMETER (soft);
+    ORVAN_BIND_PARAMETER (shape);
+    ORVAN_BIND_PARAMETER (output);
+    ORVAN_BIND_PARAMETER (mix);
+    ORVAN_BIND_PARAMETER (drum);
+    ORVAN_BIND_PARAMETER (punch);
+    ORVAN_BIND_PARAMETER (attack);
+    ORVAN_BIND_PARAMETER (body);
+    ORVAN_BIND_PARAMETER (release);
+    ORVAN_BIND_PARAMETER (link);
+    ORVAN_BIND_PARAMETER (ms);
+    ORVAN_BIND_PARAMETER (os);
+    ORVAN_BIND_PARAMETER (match);
+    ORVAN_BIND_PARAMETER (delta);
+    ORVAN_BIND_PARAMETER (bypass);
+    ORVAN_BIND_PARAMETER (engine);
+    ORVAN_BIND_PARAMETER (glue);
+    ORVAN_BIND_PARAMETER (balance);
+    ORVAN_BIND_PARAMETER (lowg);
+    ORVAN_BIND_PARAMETER (midg);
+    ORVAN_BIND_PARAMETER (highg);
+    ORVAN_BIND_PARAMETER (air);
+    ORVAN_BIND_PARAMETER (width);
+    ORVAN_BIND_PARAMETER (clipshare);
+#undef ORVAN_BIND_PARAMETER
 
     themeIndex = readThemeIndex();
     startTimerHz (latencyPollHz);
@@ -112,7 +133,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     lookAhead.prepare (sampleRate);
     tone.prepare (sampleRate);
     width.prepare (sampleRate);
-    outputStage.prepare (sampleRate, preparedBlockSize, raw.mix->load(), dbToGain (raw.output->load()));
+    outputStage.prepare (sampleRate, preparedBlockSize, raw.mix->load(), dbToGain (raw.output->load()), oversamplers);
 
     for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
         s->reset (sampleRate, parameterRampSeconds);
@@ -176,7 +197,7 @@ void OrvanProcessor::selectOversampling (int index) noexcept
     if (auto* reference = juceOversamplers[(size_t) index].get())
         reference->reset();
 
-    outputStage.setReferenceDelay (clipperDelayFor (index));
+    outputStage.setAlignment (lookAhead.getLatencySamples(), index, getOversamplerLatency (index));
 
     // Every change is posted, also one back to the latency the host already has: two switches
     // between polls must leave the host with the latency in use, not the one in between. Posting a
@@ -203,11 +224,29 @@ void OrvanProcessor::handleAsyncUpdate()
 void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples > preparedBlockSize || ! prepared || buffer.getNumChannels() < 1)
+    if (! prepared || buffer.getNumChannels() < 1)
         return;
 
+    // A host may hand over more samples than it announced: such a block runs in pieces of the
+    // prepared size, exactly as if the host had sent them one by one.
+    const int total = buffer.getNumSamples();
+    if (total <= preparedBlockSize)
+    {
+        processPiece (buffer, forceBypass);
+        return;
+    }
+    const int channels = std::min (buffer.getNumChannels(), 2); // within the buffer's own channel space: no allocation
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start,
+                                        std::min (preparedBlockSize, total - start));
+        processPiece (piece, forceBypass);
+    }
+}
+
+void OrvanProcessor::processPiece (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
     if (meterResetRequested.exchange (false))
         meters.clearHolds();
 
@@ -227,8 +266,14 @@ void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass
     taps.clipPeakBefore = clip.peakBefore;
     taps.clipPeakAfter = clip.peakAfter;
 
-    const OutputStage::Settings output { settings.midSide, settings.shape == shapeTape, settings.master, settings.delta,
-                                         settings.match,   settings.bypass,             clip.clippingActive() };
+    OutputStage::Settings output;
+    output.midSide = settings.midSide;
+    output.tape = settings.shape == shapeTape;
+    output.master = settings.master;
+    output.delta = settings.delta;
+    output.match = settings.match;
+    output.bypass = settings.bypass;
+    output.clippingActive = clip.clippingActive();
     outputStage.process (workBuffer, dryCopy, drivenCopy, outputCopy, numSamples, output, taps, meters);
     runSafetyAndOutputGain (buffer, numSamples, settings, ceiling);
     meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);

@@ -96,6 +96,7 @@ private:
     struct BlockSettings;
 
     void process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
     BlockSettings readBlockSettings (bool forceBypass) noexcept;
     void selectOversampling (int index) noexcept;
     void runInputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s) noexcept;
@@ -115,10 +116,35 @@ private:
     juce::CriticalSection stateLock; // guards history and uiScale
     int themeIndex = 0;
 
+    /** The parameters' plain values as the audio thread reads them, one member per ID of the same name. */
     struct RawParameters
     {
-        std::atomic<float>*drive, *ceiling, *soft, *shape, *output, *mix, *drum, *punch, *attack, *body, *release, *link, *ms,
-            *os, *match, *delta, *bypass, *engine, *glue, *balance, *lowg, *midg, *highg, *air, *width, *clipshare;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* ceiling = nullptr;
+        std::atomic<float>* soft = nullptr;
+        std::atomic<float>* shape = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* drum = nullptr;
+        std::atomic<float>* punch = nullptr;
+        std::atomic<float>* attack = nullptr;
+        std::atomic<float>* body = nullptr;
+        std::atomic<float>* release = nullptr;
+        std::atomic<float>* link = nullptr;
+        std::atomic<float>* ms = nullptr;
+        std::atomic<float>* os = nullptr;
+        std::atomic<float>* match = nullptr;
+        std::atomic<float>* delta = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        std::atomic<float>* engine = nullptr;
+        std::atomic<float>* glue = nullptr;
+        std::atomic<float>* balance = nullptr;
+        std::atomic<float>* lowg = nullptr;
+        std::atomic<float>* midg = nullptr;
+        std::atomic<float>* highg = nullptr;
+        std::atomic<float>* air = nullptr;
+        std::atomic<float>* width = nullptr;
+        std::atomic<float>* clipshare = nullptr;
     };
     RawParameters raw;
 

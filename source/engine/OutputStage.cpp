@@ -22,14 +22,20 @@ namespace
     }
 } // namespace
 
-void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float gain)
+void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float gain, const Oversamplers& oversamplers)
 {
-    dryDelay.prepare();
-    drivenDelay.prepare();
+    for (auto* d : { &dryDelay, &drivenDelay, &bypassDelay })
+        d->prepare();
+    for (size_t index = 1; index < oversamplers.size(); ++index)
+    {
+        dryResponses[index].prepare (oversamplers[index], maxBlockSize);
+        drivenResponses[index].prepare (oversamplers[index], maxBlockSize);
+    }
+    oversamplingIndex = 0;
     dryPhase.prepare (sampleRate);
     drivenPhase.prepare (sampleRate);
     dcBlocker.prepare (sampleRate);
-    for (auto* b : { &delayedDry, &phasedDry })
+    for (auto* b : { &delayedDry, &bypassedDry })
         b->setSize (2, maxBlockSize);
     finalGains.setSize (1, maxBlockSize);
 
@@ -42,10 +48,15 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
     inputMeanSquare = outputMeanSquare = 0.0;
 }
 
-void OutputStage::setReferenceDelay (int samples) noexcept
+void OutputStage::setAlignment (int lookAheadDelay, int index, int oversamplerLatency) noexcept
 {
-    dryDelay.setDelay (samples);
-    drivenDelay.setDelay (samples);
+    dryDelay.setDelay (lookAheadDelay);
+    drivenDelay.setDelay (lookAheadDelay);
+    bypassDelay.setDelay (lookAheadDelay + oversamplerLatency);
+    // A newly chosen oversampler starts from cleared filters, and so do the references' copies.
+    oversamplingIndex = index;
+    dryResponses[(size_t) index].reset();
+    drivenResponses[(size_t) index].reset();
 }
 
 void OutputStage::setTargets (float mix, float gain) noexcept
@@ -55,23 +66,42 @@ void OutputStage::setTargets (float mix, float gain) noexcept
 }
 
 void OutputStage::alignReferences (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& driven, int numSamples,
-                                   bool master) noexcept
+                                   bool master, bool dryWanted, bool drivenWanted) noexcept
 {
     float* dryL = delayedDry.getWritePointer (0);
     float* dryR = delayedDry.getWritePointer (1);
+    float* bypassL = bypassedDry.getWritePointer (0);
+    float* bypassR = bypassedDry.getWritePointer (1);
     float* drivenL = driven.getWritePointer (0);
     float* drivenR = driven.getWritePointer (1);
     for (int j = 0; j < numSamples; ++j)
     {
-        dryL[j] = dry.getSample (0, j);
-        dryR[j] = dry.getSample (1, j);
+        dryL[j] = bypassL[j] = dry.getSample (0, j);
+        dryR[j] = bypassR[j] = dry.getSample (1, j);
         dryDelay.process (dryL[j], dryR[j]);
+        bypassDelay.process (bypassL[j], bypassR[j]);
         drivenDelay.process (drivenL[j], drivenR[j]);
+    }
+    // The recursive parts run on every block, the filters only where their exact result is used:
+    // the dry reference's by a mix below 100 %, the driven one's by delta and by the Clipper
+    // engine's clip meters (Master Limpio measures its clipping inside the clipper; the waveform's
+    // before trace only needs it lined up).
+    auto& dryResponse = dryResponses[(size_t) oversamplingIndex];
+    auto& drivenResponse = drivenResponses[(size_t) oversamplingIndex];
+    if (oversamplingIndex > 0)
+    {
+        dryResponse.delay (dryL, dryR, numSamples);
+        drivenResponse.delay (drivenL, drivenR, numSamples);
     }
     if (master)
     {
-        dryPhase.process (dryL, dryR, phasedDry.getWritePointer (0), phasedDry.getWritePointer (1), numSamples);
+        dryPhase.process (dryL, dryR, dryL, dryR, numSamples);
         drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
+    }
+    if (oversamplingIndex > 0)
+    {
+        dryResponse.filter (dryL, dryR, numSamples, dryWanted);
+        drivenResponse.filter (drivenL, drivenR, numSamples, drivenWanted);
     }
 }
 
@@ -80,12 +110,12 @@ void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce
                            const Settings& s, BlockTaps& taps, Metering& meters) noexcept
 {
     const float* const input[2] = { dry.getReadPointer (0), dry.getReadPointer (1) };
-    alignReferences (dry, driven, numSamples, s.master);
+    const bool dryWanted = ! s.delta && (mixAmount.isSmoothing() || mixAmount.getTargetValue() < 1.0f);
+    alignReferences (dry, driven, numSamples, s.master, dryWanted, s.delta || ! s.master);
 
-    // Bypass plays the delayed input as it left the delay; mix takes it phase-matched in Master Limpio.
-    const float* const bypassed[2] = { delayedDry.getReadPointer (0), delayedDry.getReadPointer (1) };
-    const float* const mixDry[2] = { s.master ? phasedDry.getReadPointer (0) : bypassed[0],
-                                     s.master ? phasedDry.getReadPointer (1) : bypassed[1] };
+    // Bypass plays the delayed input as it left its delay; mix takes the dry reference in phase.
+    const float* const bypassed[2] = { bypassedDry.getReadPointer (0), bypassedDry.getReadPointer (1) };
+    const float* const mixDry[2] = { delayedDry.getReadPointer (0), delayedDry.getReadPointer (1) };
     const float* const reference[2] = { driven.getReadPointer (0), driven.getReadPointer (1) };
     float* gains = finalGains.getWritePointer (0);
 

@@ -2,18 +2,25 @@
 
 #include "engine/Biquad.h"
 #include "engine/ClipCurves.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/Metering.h"
 #include "engine/ReferenceDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace orvan
 {
 /** What follows the clipper, up to the safety limiter: mid/side decoding, the tape DC blocker, the
-    dry and driven references lined up with the processed signal (and given the glue's band-split
-    phase in Master Limpio), the meter taps, delta, mix, level match and bypass. It writes the pair
-    that goes on to the safety limiter and, per sample, the gain that follows the limiter (output
-    gain times level match). The references' delay is the clipper's own, so it adds no latency. */
+    dry and driven references lined up with the processed signal, the meter taps, delta, mix, level
+    match and bypass. It writes the pair that goes on to the safety limiter and, per sample, the gain
+    that follows the limiter (output gain times level match).
+
+    The references take the look-ahead's delay and then the response of the oversampler in use (its
+    filters without the clip, and its fractional delay) and, in Master Limpio, the glue's band-split
+    phase: delta and mix then meet the processed signal in phase at every frequency. Bypass plays
+    the input delayed by the whole clipper delay, untouched. None of this adds latency. */
 class OutputStage
 {
 public:
@@ -23,11 +30,15 @@ public:
         bool clippingActive = false; // the clipper worked in this block (the waveform's clip marks)
     };
 
-    /** Sizes everything; the smoothers start at these values without a ramp. */
-    void prepare (double sampleRate, int maxBlockSize, float mix, float outputGain);
+    using Oversamplers = std::array<HalfBandOversampler, HalfBandOversampler::maxStages + 1>;
 
-    /** Lines the references up with a processed signal delayed by this many samples. */
-    void setReferenceDelay (int samples) noexcept;
+    /** Sizes everything and designs the references' filters for each prepared oversampler (index 0,
+        no oversampling, stays unused); the smoothers start at these values without a ramp. */
+    void prepare (double sampleRate, int maxBlockSize, float mix, float outputGain, const Oversamplers& oversamplers);
+
+    /** Lines the references up with the clipper's output: the look-ahead's delay, then the
+        oversampler of this index (0: none) with its latency in whole samples. */
+    void setAlignment (int lookAheadDelay, int oversamplingIndex, int oversamplerLatency) noexcept;
 
     /** New targets for the block (30 ms ramps). */
     void setTargets (float mix, float outputGain) noexcept;
@@ -44,12 +55,14 @@ public:
 
 private:
     void alignReferences (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& driven, int numSamples,
-                          bool master) noexcept;
+                          bool master, bool dryWanted, bool drivenWanted) noexcept;
 
-    ReferenceDelay dryDelay, drivenDelay;
+    ReferenceDelay dryDelay, drivenDelay, bypassDelay;
+    std::array<OversamplerResponse, HalfBandOversampler::maxStages + 1> dryResponses, drivenResponses;
+    int oversamplingIndex = 0;
     AllPassNetwork dryPhase, drivenPhase;
     TapeDcBlocker dcBlocker;
-    juce::AudioBuffer<float> delayedDry, phasedDry, finalGains;
+    juce::AudioBuffer<float> delayedDry, bypassedDry, finalGains;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother mixAmount, outputGain, matchGain;
