@@ -6,6 +6,8 @@
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <juce_dsp/juce_dsp.h>
 
 using namespace orvan;
 using namespace orvan::test;
@@ -26,12 +28,15 @@ std::vector<float> decayingHit (int numSamples)
     return x;
 }
 
-/** Drum hits that decay with 200 ms: a kick (a tone falling from 165 to 55 Hz), a tom (180 Hz) and
-    a snare (a 200 Hz tone under noise). */
+/** Drum hits that decay with 200 ms: a kick (a tone falling from 165 to 55 Hz), a tom (180 Hz), a
+    snare (a 200 Hz tone under noise) and a snare or clap whose tone carries Gaussian noise at a
+    third of its level (in RMS), whose peaks stand well above the tail around them. */
 std::vector<float> drumHit (int numSamples, int kind)
 {
     std::vector<float> x ((size_t) numSamples);
     const auto rattle = noise (numSamples, 1.0f, 11);
+    std::mt19937 rng (11);
+    std::normal_distribution<double> gaussian;
     for (int i = 0; i < numSamples; ++i)
     {
         const double t = i / sr, decay = 0.8 * std::exp (-t / 0.2);
@@ -40,8 +45,10 @@ std::vector<float> drumHit (int numSamples, int kind)
             v = std::sin (2 * M_PI * 55 * t * (1 + 2 * std::exp (-t * 40)));
         else if (kind == 1)
             v = std::sin (2 * M_PI * 180 * t);
-        else
+        else if (kind == 2)
             v = 0.5 * std::sin (2 * M_PI * 200 * t) + 0.5 * rattle[(size_t) i];
+        else
+            v = std::sin (2 * M_PI * 150 * t) + std::sqrt (0.5) / 3.0 * gaussian (rng);
         x[(size_t) i] = (float) (decay * v);
     }
     return x;
@@ -166,7 +173,7 @@ TEST (DrumShaper, BodyShapesTheTailsOfALoopAndLeavesEveryAttack)
     // Hits 300 ms apart, each decaying with 200 ms: every hit starts over the previous one's tail.
     const int period = (int) (0.3 * sr), hits = 6, n = period * hits;
     const int attackEnd = (int) (0.002 * sr), tailStart = (int) (0.030 * sr);
-    for (int kind : { 0, 1, 2 })
+    for (int kind : { 0, 1, 2, 3 })
     {
         const auto oneHit = drumHit (n, kind);
         std::vector<float> x ((size_t) n, 0.0f);
@@ -187,6 +194,26 @@ TEST (DrumShaper, BodyShapesTheTailsOfALoopAndLeavesEveryAttack)
                 EXPECT_LT (std::abs (attackChange), 0.5) << "kind " << kind << ", hit " << h << ", body " << body;
                 EXPECT_GE (tailChange * (body > 0 ? 1.0 : -1.0), 3.0) << "kind " << kind << ", hit " << h << ", body " << body;
             }
+        }
+    }
+}
+
+TEST (DrumShaper, BodyShapesTheTailOfASingleNoisyHit)
+{
+    // Noise peaks in a tail must not count as new hits that restart the sustain detector.
+    const int n = 48000;
+    const int tail = (int) (0.030 * sr), attackEnd = (int) (0.002 * sr);
+    for (int kind : { 2, 3 })
+    {
+        const auto x = drumHit (n, kind);
+        const auto neutral = shaperGains (x, 0.0f, 0.0f);
+        for (float body : { 6.0f, -6.0f })
+        {
+            const auto shaped = shaperGains (x, 0.0f, body);
+            const double change = energyDb (x, shaped, tail, n) - energyDb (x, neutral, tail, n);
+            EXPECT_GE (change * (body > 0 ? 1.0 : -1.0), 3.0) << "kind " << kind << ", body " << body;
+            EXPECT_LT (std::abs (energyDb (x, shaped, 0, attackEnd) - energyDb (x, neutral, 0, attackEnd)), 0.5)
+                << "kind " << kind << ", body " << body;
         }
     }
 }
@@ -317,6 +344,92 @@ TEST (Tone, AirExciterAddsTheSecondHarmonicOfHighsOnly)
     const double low = secondHarmonicDb (500.0);
     EXPECT_GT (high, -40.0);
     EXPECT_LT (low, high - 20.0);
+}
+
+namespace
+{
+/** Levels in dB of a 2^15-point FFT of x from `from` on, through a 7-term Blackman-Harris window
+    (side lobes near -160 dB, so lines far below the fundamental stay visible). */
+std::vector<double> spectrumDb (const std::vector<float>& x, int from)
+{
+    constexpr int order = 15, n = 1 << order;
+    const double a[] = { 0.27105140069342, -0.43329793923448, 0.21812299954311, -0.06592544638803,
+                         0.01081174209837, -0.00077658482522, 0.00001388721735 };
+    std::vector<float> data (2 * n, 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        double w = 0.0;
+        for (int k = 0; k < 7; ++k)
+            w += a[k] * std::cos (2.0 * M_PI * k * i / n);
+        data[(size_t) i] = (float) (w * x[(size_t) (from + i)]);
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+    std::vector<double> db ((size_t) n / 2);
+    for (int i = 0; i < n / 2; ++i)
+        db[(size_t) i] = 20.0 * std::log10 (data[(size_t) i] + 1e-30);
+    return db;
+}
+
+/** The exciter's second harmonic at the base rate, computed as the tone stage computed it before it
+    oversampled: the reference for the level and colour the exciter must keep. */
+double baseRateSecondHarmonicDb (double f)
+{
+    Biquad input, output;
+    input.c = exciterHighPass (3200.0, sr);
+    output.c = exciterHighPass (5000.0, sr);
+    double envelope = 0.0;
+    const auto x = sine (48000, f, sr, 0.5f);
+    std::vector<float> y;
+    for (float v : x)
+    {
+        const double h = input.process (v);
+        envelope = (envelope - std::abs (h)) * (std::abs (h) > envelope ? 0.995 : 0.9995) + std::abs (h);
+        const double d = envelope + 1e-5, u = (h / d) * (h / d) * 0.5;
+        y.push_back ((float) (0.7 * output.process (u / (u + 1.0) * d)));
+    }
+    return componentDb (y, 2.0 * f, 24000) - componentDb (x, f, 24000);
+}
+} // namespace
+
+TEST (Tone, AirExciterHarmonicsDoNotFoldBack)
+{
+    // Squared again, 7 kHz makes 28 and 42 kHz, which a base-rate law folds to 20 and 6 kHz.
+    ToneStage tone;
+    tone.prepare (sr);
+    tone.setSettings ({ 0, 0, 0, 0, 1.0f });
+    const auto y = leftOutput (tone, sine (1 << 16, 7000.0, sr, 0.5f));
+    const auto db = spectrumDb (y, 1 << 15);
+    const double binHz = sr / (1 << 15);
+    const double fundamental = db[(size_t) std::lround (7000.0 / binHz)];
+    double worst = -400.0, worstHz = 0.0;
+    for (size_t i = 1; i * binHz < 20000.0; ++i)
+    {
+        const double hz = (double) i * binHz;
+        const double harmonic = std::round (hz / 7000.0) * 7000.0;
+        if (harmonic > 0.0 && std::abs (hz - harmonic) < 8 * binHz) // the window's main lobe
+            continue;
+        if (db[i] - fundamental > worst)
+        {
+            worst = db[i] - fundamental;
+            worstHz = hz;
+        }
+    }
+    EXPECT_LT (worst, -90.0) << "at " << worstHz << " Hz";
+}
+
+TEST (Tone, AirExciterKeepsTheLevelOfItsHarmonics)
+{
+    for (double f : { 3000.0, 4000.0, 5000.0 }) // where nothing folds onto the base-rate law's own 2f
+    {
+        ToneStage tone;
+        tone.prepare (sr);
+        tone.setSettings ({ 0, 0, 0, 0, 1.0f });
+        const auto x = sine (48000, f, sr, 0.5f);
+        const auto y = leftOutput (tone, x);
+        const double added = componentDb (y, 2.0 * f, 24000) - componentDb (x, f, 24000);
+        // At twice the rate the law also sees the peaks between base samples: a tenth of a dB at 5 kHz.
+        EXPECT_NEAR (added, baseRateSecondHarmonicDb (f), 0.15) << f;
+    }
 }
 
 TEST (Tone, TinyChangesDoNotRedesign)

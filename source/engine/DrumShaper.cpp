@@ -18,11 +18,16 @@ namespace
     constexpr float sustainLongRatio = 8.0f;
     constexpr float envelopeFloor = 1e-5f;
     constexpr float fullEffectDb = 6.0f;
-    // A new hit: a sample 1.5 dB above a peak envelope that falls towards silence in 150 ms, whatever
-    // `release` is. Between the peaks of a decaying tone that envelope dips by less than the margin
-    // down to about 20 Hz, and it falls faster than a typical drum tail, so it stays on the tail.
-    constexpr float onsetRatio = 1.1885022f;
-    constexpr float onsetReleaseMs = 150.0f;
+    // A new hit: a quick envelope (0.4 ms up, 10 ms down) 6 dB above a slow one (10 ms up, 50 ms
+    // down), whatever `attack` and `release` are. Both smooth the rectified signal, so the noise in
+    // the tail of a snare, a clap or a hat, whose peaks come and go within a millisecond, does not
+    // reach the margin; a hit, which lifts the level for longer than the slow rise, does. The quick
+    // envelope needs a millisecond to get there, so a single sample that far above the slow one
+    // already lets the tail gain go: a hit's attack never takes the previous tail's gain, and a
+    // noise peak costs the tail only the samples it lasts.
+    constexpr float onsetRatio = 2.0f;
+    constexpr float onsetFastReleaseMs = 10.0f;
+    constexpr float onsetSlowAttackMs = 10.0f, onsetSlowReleaseMs = 50.0f;
     constexpr float gainSmoothing = 0.08f;
     constexpr float onsetRelease = 0.5f; // per sample: the tail gain is gone within a few samples of a hit
     constexpr float settledGain = 1e-6f;
@@ -39,7 +44,7 @@ namespace
 void DrumShaper::prepare (double sr) noexcept
 {
     sampleRate = sr;
-    fast = slow = sustainShort = sustainLong = onsetEnvelope = 0.0f;
+    fast = slow = sustainShort = sustainLong = onsetFast = onsetSlow = 0.0f;
     gain = bodyGain = 1.0f;
 }
 
@@ -51,7 +56,9 @@ void DrumShaper::setParameters (float punchDb, float bodyDb, float attackMs, flo
     releaseCoeff = msCoefficient (release, sampleRate);
     shortReleaseCoeff = msCoefficient (release * sustainShortRatio, sampleRate);
     longReleaseCoeff = msCoefficient (release * sustainLongRatio, sampleRate);
-    onsetReleaseCoeff = msCoefficient (onsetReleaseMs, sampleRate);
+    onsetFastReleaseCoeff = msCoefficient (onsetFastReleaseMs, sampleRate);
+    onsetSlowAttackCoeff = msCoefficient (onsetSlowAttackMs, sampleRate);
+    onsetSlowReleaseCoeff = msCoefficient (onsetSlowReleaseMs, sampleRate);
     punch = punchDb;
     body = bodyDb;
 }
@@ -69,17 +76,19 @@ float DrumShaper::gainDb (float transientLeadDb, float sustainLeadDb, float punc
 float DrumShaper::process (float inL, float inR) noexcept
 {
     const float x = std::max (std::abs (inL), std::abs (inR));
-    const bool onset = x > onsetEnvelope * onsetRatio;
-    onsetEnvelope = x > onsetEnvelope ? follow (onsetEnvelope, x, fastAttackCoeff, 0.0f) : onsetEnvelope * onsetReleaseCoeff;
+    onsetFast = follow (onsetFast, x, fastAttackCoeff, onsetFastReleaseCoeff);
+    onsetSlow = follow (onsetSlow, x, onsetSlowAttackCoeff, onsetSlowReleaseCoeff);
+    const bool newHit = onsetFast > onsetSlow * onsetRatio;
+    const bool mayBeAttack = x > onsetSlow * onsetRatio;
     fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
     slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
     // Only a positive lead changes the gain, so the logarithm is taken only where it can be one.
     const float transientLead = fast > slow && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
     gain += (dbToGain (gainDb (transientLead, 0.0f, punch, 0.0f)) - gain) * gainSmoothing;
-    return gain * bodyGainFor (x, onset);
+    return gain * bodyGainFor (x, newHit, mayBeAttack);
 }
 
-float DrumShaper::bodyGainFor (float x, bool onset) noexcept
+float DrumShaper::bodyGainFor (float x, bool newHit, bool mayBeAttack) noexcept
 {
     sustainShort = follow (sustainShort, x, fastAttackCoeff, shortReleaseCoeff);
     sustainLong = follow (sustainLong, x, fastAttackCoeff, longReleaseCoeff);
@@ -87,9 +96,10 @@ float DrumShaper::bodyGainFor (float x, bool onset) noexcept
     // At a new hit the sustain pair starts again from this hit (the long envelope would otherwise
     // still hold the previous one), and the previous tail's gain lets go at once: a tail gain that
     // ran on into the attack would lift or dip every hit of a loop after the first.
-    if (onset)
-    {
+    if (newHit)
         sustainLong = sustainShort;
+    if (newHit || mayBeAttack)
+    {
         bodyGain += (1.0f - bodyGain) * onsetRelease;
         return bodyGain;
     }

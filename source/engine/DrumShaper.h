@@ -21,7 +21,7 @@ public:
     static float gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept;
 
 private:
-    float bodyGainFor (float x, bool onset) noexcept;
+    float bodyGainFor (float x, bool newHit, bool mayBeAttack) noexcept;
 
     static float follow (float envelope, float x, float riseCoeff, float fallCoeff) noexcept
     {
@@ -34,8 +34,9 @@ private:
     // Sustain pair: the same fast attack with a short and a long release; on a decaying tail the
     // short one falls below the long one, and that gap is body.
     float sustainShort = 0.0f, sustainLong = 0.0f;
-    // Onset detector: a peak envelope whose release does not follow `release`.
-    float onsetEnvelope = 0.0f, onsetReleaseCoeff = 0.0f;
+    // Onset detector: a quick and a slow envelope with times of their own.
+    float onsetFast = 0.0f, onsetSlow = 0.0f;
+    float onsetFastReleaseCoeff = 0.0f, onsetSlowAttackCoeff = 0.0f, onsetSlowReleaseCoeff = 0.0f;
     float fastAttackCoeff = 0.0f, slowAttackCoeff = 0.0f, releaseCoeff = 0.0f;
     float shortReleaseCoeff = 0.0f, longReleaseCoeff = 0.0f;
     float punch = 0.0f, body = 0.0f;

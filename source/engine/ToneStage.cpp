@@ -18,6 +18,11 @@ namespace
     constexpr double exciterRise = 0.995, exciterFall = 0.9995;
     constexpr double exciterFloor = 1e-5;
     constexpr double exciterMix = 0.7;
+    // The half-band pair around the exciter's non-linearity, normalised to the doubled rate: the
+    // down filter stops from 0.29 of it (28 kHz at 48 kHz), where the second harmonic of content
+    // near 7 kHz squared again would fold back to 20 kHz; the pass band reaches 0.21 (20 kHz).
+    constexpr float resamplerTransition = 0.08f;
+    constexpr float resamplerUpStopbandDb = -90.0f, resamplerDownStopbandDb = -80.0f;
 
     bool moved (float a, float b) noexcept { return std::abs (a - b) >= redesignStep; }
 } // namespace
@@ -42,7 +47,7 @@ double toneResponseDb (const ToneSettings& settings, double freqHz, double sampl
     return db;
 }
 
-void ToneStage::prepare (double sr) noexcept
+void ToneStage::prepare (double sr)
 {
     sampleRate = sr;
     for (auto& channel : chain)
@@ -54,6 +59,8 @@ void ToneStage::prepare (double sr) noexcept
         exciterOutput[ch].clear();
     }
     exciterEnvelope = 0.0;
+    exciterResampler.prepareUp (resamplerTransition, resamplerUpStopbandDb, stretch);
+    exciterResampler.prepareDown (resamplerTransition, resamplerDownStopbandDb, stretch);
     cached.balance = 99.0f;
     setSettings ({});
 }
@@ -83,13 +90,6 @@ void ToneStage::setSettings (const ToneSettings& s) noexcept
 
     if (s.air > airOn)
         flat = false;
-}
-
-double ToneStage::exciteChannel (int channel, double h, double d) noexcept
-{
-    const double ratio = h / d;
-    const double u = ratio * ratio * 0.5;
-    return exciterOutput[channel].process (u / (u + 1.0) * d);
 }
 
 void ToneStage::process (float* left, float* right, int numSamples) noexcept
@@ -129,18 +129,35 @@ void ToneStage::filter (const float* left, const float* right, int count) noexce
 
 void ToneStage::excite (int count) noexcept
 {
-    const double air = (double) airAmount;
+    // The content above 3200 Hz and the envelope that scales the soft square law, at the base rate.
     for (int i = 0; i < count; ++i)
     {
-        double& xL = filtered[0][i];
-        double& xR = filtered[1][i];
-        const double hL = exciterInput[0].process (xL);
-        const double hR = exciterInput[1].process (xR);
+        const double hL = exciterInput[0].process (filtered[0][i]);
+        const double hR = exciterInput[1].process (filtered[1][i]);
         const double p = std::max (std::abs (hL), std::abs (hR));
         exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
-        const double d = exciterEnvelope + exciterFloor;
-        xL += air * exciterMix * exciteChannel (0, hL, d);
-        xR += air * exciterMix * exciteChannel (1, hR, d);
+        envelopes[i] = exciterEnvelope + exciterFloor;
+        highs[0][i] = (float) hL;
+        highs[1][i] = (float) hR;
+    }
+
+    // The law at twice the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that makes
+    // even harmonics and never exceeds D. Both samples of a pair share their base sample's envelope.
+    const double air = (double) airAmount;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        exciterResampler.processUp (ch, highs[ch], count);
+        float* up = exciterResampler.getBuffer (ch);
+        for (int k = 0; k < 2 * count; ++k)
+        {
+            const double d = envelopes[k / 2];
+            const double ratio = (double) up[k] / d;
+            const double u = ratio * ratio * 0.5;
+            up[k] = (float) (u / (u + 1.0) * d);
+        }
+        exciterResampler.processDown (ch, harmonics[ch], count);
+        for (int i = 0; i < count; ++i)
+            filtered[ch][i] += air * exciterMix * exciterOutput[ch].process ((double) harmonics[ch][i]);
     }
 }
 } // namespace orvan

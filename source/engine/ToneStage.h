@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/HalfBandOversampler.h"
 
 namespace orvan
 {
@@ -16,13 +17,16 @@ void designToneChain (const ToneSettings& settings, double sampleRate, BiquadCoe
 /** Tone response in dB at freqHz for the settings (exciter excluded). */
 double toneResponseDb (const ToneSettings& settings, double freqHz, double sampleRate);
 
-/** Tilt balance, low/mid/high gains, the air shelf and the air exciter. Skipped while flat. */
+/** Tilt balance, low/mid/high gains, the air shelf and the air exciter. Skipped while flat.
+    The exciter's non-linearity runs at twice the rate, between a half-band pair, so that the
+    harmonics it makes of the highest content are filtered away instead of folding back into the
+    audible band; its harmonics come out a little later than the signal (the pair's latency). */
 class ToneStage
 {
 public:
     static constexpr int chainLength = 6;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate);
 
     /** Per block; redesigns only when a value moved by 0.0001 or more. */
     void setSettings (const ToneSettings& settings) noexcept;
@@ -38,13 +42,15 @@ private:
 
     void filter (const float* left, const float* right, int numSamples) noexcept;
     void excite (int numSamples) noexcept;
-    double exciteChannel (int channel, double h, double envelopePlusFloor) noexcept;
 
     double sampleRate = 48000.0;
     double exciterEnvelope = 0.0;
     Biquad chain[2][chainLength];
     Biquad exciterInput[2], exciterOutput[2]; // 3200 Hz and 5000 Hz high-passes
+    HalfBandStage exciterResampler;
     double filtered[2][stretch] {};
+    float highs[2][stretch] {}, harmonics[2][stretch] {};
+    double envelopes[stretch] {}; // the exciter's envelope (plus its floor) for each sample
     ToneSettings cached { 99.0f, 99.0f, 99.0f, 99.0f, 99.0f };
     float airAmount = 0.0f;
     bool flat = true;
