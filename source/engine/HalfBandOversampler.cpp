@@ -337,16 +337,21 @@ namespace
     }
 } // namespace
 
+// The fractional delay's all-pass coefficient is at most 0.24 in size, so 32 samples of warm-up
+// leave less than 1e-19 of its cleared state.
+constexpr int fractionalDelayWarmUp = 32;
+
 void OversamplerResponse::prepare (const HalfBandOversampler& oversampler, int maxBlockSize)
 {
     taps = oversampler.stagesImpulseResponse();
-    const auto peak = std::max_element (taps.begin(), taps.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
-    bulkDelay = (int) (peak - taps.begin());
-    std::reverse (taps.begin(), taps.end());
     // At 2x and 4x the response is symmetric; at 8x its centre falls between two samples.
     symmetric = std::equal (taps.begin(), taps.end(), taps.rbegin());
+    const auto peak = std::max_element (taps.begin(), taps.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    bulkDelay = (int) (peak - taps.begin()) + juce::roundToInt (oversampler.getFractionalDelay());
+    std::reverse (taps.begin(), taps.end());
     for (auto& h : history)
-        h.assign ((size_t) ((int) taps.size() - 1 + maxBlockSize + run), 0.0f);
+        h.assign ((size_t) ((int) taps.size() - 1 + fractionalDelayWarmUp + maxBlockSize + run), 0.0f);
+    warmUp.assign ((size_t) (fractionalDelayWarmUp + run), 0.0f);
 
     hasFractionalDelay = oversampler.getFractionalDelay() > 0.0f;
     fractionalDelay.prepare (oversampler.getFractionalDelay(), maxBlockSize);
@@ -358,43 +363,53 @@ void OversamplerResponse::reset() noexcept
     for (auto& h : history)
         std::fill (h.begin(), h.end(), 0.0f);
     fractionalDelay.reset();
+    wasWanted = false;
 }
 
-void OversamplerResponse::delay (float* left, float* right, int numSamples) noexcept
+void OversamplerResponse::process (float* left, float* right, int numSamples, bool wanted) noexcept
 {
-    if (! hasFractionalDelay)
-        return;
-    fractionalDelay.process (0, left, numSamples);
-    fractionalDelay.process (1, right, numSamples);
-}
-
-void OversamplerResponse::filter (float* left, float* right, int numSamples, bool wanted) noexcept
-{
-    filterChannel (0, left, numSamples, wanted);
-    filterChannel (1, right, numSamples, wanted);
-}
-
-ORVAN_VECTORISED void OversamplerResponse::filterChannel (int channel, float* samples, int numSamples, bool wanted) noexcept
-{
-    float* x = history[(size_t) channel].data();
-    const int length = (int) taps.size();
-    const int past = length - 1;
-    std::copy (samples, samples + numSamples, x + past);
-    if (! wanted)
-        std::copy (x + past - bulkDelay, x + past - bulkDelay + numSamples, samples);
-    else
+    const int past = (int) taps.size() - 1 + fractionalDelayWarmUp;
+    float* channels[2] = { left, right };
+    const bool warming = wanted && ! wasWanted && hasFractionalDelay;
+    if (warming)
+        fractionalDelay.reset();
+    for (int ch = 0; ch < 2; ++ch)
     {
-        float sums[run];
-        for (int start = 0; start < numSamples; start += run)
+        float* x = history[(size_t) ch].data();
+        float* samples = channels[ch];
+        std::copy (samples, samples + numSamples, x + past);
+        if (! wanted)
         {
-            if (symmetric)
-                symmetricFirRun (x + start, taps.data(), length, sums);
-            else
-                firRun (x + start, taps.data(), length, sums);
-            const int count = std::min (run, numSamples - start);
-            std::copy (sums, sums + count, samples + start);
+            std::copy (x + past - bulkDelay, x + past - bulkDelay + numSamples, samples);
         }
+        else
+        {
+            if (warming)
+            {
+                filter (x, warmUp.data(), fractionalDelayWarmUp);
+                fractionalDelay.process (ch, warmUp.data(), fractionalDelayWarmUp);
+            }
+            filter (x + fractionalDelayWarmUp, samples, numSamples);
+            if (hasFractionalDelay)
+                fractionalDelay.process (ch, samples, numSamples);
+        }
+        std::copy (x + numSamples, x + numSamples + past, x);
     }
-    std::copy (x + numSamples, x + numSamples + past, x);
+    wasWanted = wanted;
+}
+
+ORVAN_VECTORISED void OversamplerResponse::filter (const float* x, float* out, int numSamples) const noexcept
+{
+    const int length = (int) taps.size();
+    float sums[run];
+    for (int start = 0; start < numSamples; start += run)
+    {
+        if (symmetric)
+            symmetricFirRun (x + start, taps.data(), length, sums);
+        else
+            firRun (x + start, taps.data(), length, sums);
+        const int count = std::min (run, numSamples - start);
+        std::copy (sums, sums + count, out + start);
+    }
 }
 } // namespace orvan

@@ -127,10 +127,9 @@ private:
 };
 
 /** What the clipper's oversampler does to a signal that it does not clip, at the base rate: the
-    same fractional delay and the stages' up and down filters folded into one FIR. The dry and
+    stages' up and down filters folded into one FIR, then the same fractional delay. The dry and
     driven references go through it, so that delta and mix meet the processed signal with its phase
-    and its passband, at a fraction of the cost of a second oversampler. Both parts are linear and
-    time-invariant, so other such stages may run between them. */
+    and its passband, at a fraction of the cost of a second oversampler. */
 class OversamplerResponse
 {
 public:
@@ -138,22 +137,21 @@ public:
     void prepare (const HalfBandOversampler& oversampler, int maxBlockSize);
     void reset() noexcept;
 
-    /** The fractional delay, on a block of both channels in place. Recursive: it sees every block. */
-    void delay (float* left, float* right, int numSamples) noexcept;
-
-    /** The filter, on a block of both channels in place. When its exact result is not wanted, the
-        block only takes the filter's bulk delay (a whole number of samples: lined up, not filtered)
-        while the filter keeps its history, ready the moment it is wanted. */
-    void filter (float* left, float* right, int numSamples, bool wanted = true) noexcept;
+    /** A block of both channels, in place. When the exact result is not wanted, the block only takes
+        the response's bulk delay (whole samples: lined up, not filtered) while the filter keeps its
+        history; the fractional delay, the one recursive part, then starts again from the history
+        when the result is wanted, so it is exact from its first sample. */
+    void process (float* left, float* right, int numSamples, bool wanted) noexcept;
 
 private:
-    void filterChannel (int channel, float* samples, int numSamples, bool wanted) noexcept;
+    void filter (const float* history, float* out, int numSamples) const noexcept;
 
     std::vector<float> taps; // reversed: taps[j] multiplies the input j samples after the oldest
     bool symmetric = false;
-    int bulkDelay = 0; // the position of the response's largest tap
-    std::array<std::vector<float>, 2> history; // the taps' length - 1 past inputs, the block, padding
+    int bulkDelay = 0; // the whole samples nearest the response's delay
+    std::array<std::vector<float>, 2> history; // the taps' length - 1 + warm-up past inputs, the block, padding
+    std::vector<float> warmUp;
     FractionalDelay fractionalDelay;
-    bool hasFractionalDelay = false;
+    bool hasFractionalDelay = false, wasWanted = false;
 };
 } // namespace orvan

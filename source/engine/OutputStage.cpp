@@ -25,7 +25,7 @@ namespace
 void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float gain, const Oversamplers& oversamplers)
 {
     for (auto* d : { &dryDelay, &drivenDelay, &bypassDelay })
-        d->prepare();
+        d->prepare (maxBlockSize);
     for (size_t index = 1; index < oversamplers.size(); ++index)
     {
         dryResponses[index].prepare (oversamplers[index], maxBlockSize);
@@ -74,34 +74,25 @@ void OutputStage::alignReferences (const juce::AudioBuffer<float>& dry, juce::Au
     float* bypassR = bypassedDry.getWritePointer (1);
     float* drivenL = driven.getWritePointer (0);
     float* drivenR = driven.getWritePointer (1);
-    for (int j = 0; j < numSamples; ++j)
-    {
-        dryL[j] = bypassL[j] = dry.getSample (0, j);
-        dryR[j] = bypassR[j] = dry.getSample (1, j);
-        dryDelay.process (dryL[j], dryR[j]);
-        bypassDelay.process (bypassL[j], bypassR[j]);
-        drivenDelay.process (drivenL[j], drivenR[j]);
-    }
-    // The recursive parts run on every block, the filters only where their exact result is used:
-    // the dry reference's by a mix below 100 %, the driven one's by delta and by the Clipper
-    // engine's clip meters (Master Limpio measures its clipping inside the clipper; the waveform's
-    // before trace only needs it lined up).
-    auto& dryResponse = dryResponses[(size_t) oversamplingIndex];
-    auto& drivenResponse = drivenResponses[(size_t) oversamplingIndex];
-    if (oversamplingIndex > 0)
-    {
-        dryResponse.delay (dryL, dryR, numSamples);
-        drivenResponse.delay (drivenL, drivenR, numSamples);
-    }
+    for (auto* copy : { &delayedDry, &bypassedDry })
+        for (int ch = 0; ch < 2; ++ch)
+            copy->copyFrom (ch, 0, dry, ch, 0, numSamples);
+    dryDelay.process (dryL, dryR, numSamples);
+    bypassDelay.process (bypassL, bypassR, numSamples);
+    drivenDelay.process (drivenL, drivenR, numSamples);
     if (master)
     {
         dryPhase.process (dryL, dryR, dryL, dryR, numSamples);
         drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
     }
+    // The oversampler's response only where its exact result is used: on the dry reference by a
+    // mix below 100 %, on the driven one by delta and by the Clipper engine's clip meters (Master
+    // Limpio measures its clipping inside the clipper; the waveform's before trace only needs it
+    // lined up).
     if (oversamplingIndex > 0)
     {
-        dryResponse.filter (dryL, dryR, numSamples, dryWanted);
-        drivenResponse.filter (drivenL, drivenR, numSamples, drivenWanted);
+        dryResponses[(size_t) oversamplingIndex].process (dryL, dryR, numSamples, dryWanted);
+        drivenResponses[(size_t) oversamplingIndex].process (drivenL, drivenR, numSamples, drivenWanted);
     }
 }
 

@@ -5,14 +5,17 @@
 
 namespace orvan
 {
-/** Stereo delay line that lines a reference signal up with the processed signal (up to 4096 samples). */
+/** Stereo delay line that lines a reference signal up with the processed signal (up to 4096 samples),
+    a block at a time. */
 class ReferenceDelay
 {
 public:
     static constexpr int maxDelay = 4096;
 
-    void prepare()
+    /** Sizes the line for blocks of up to maxBlockSize samples and clears it. */
+    void prepare (int maxBlockSize)
     {
+        size = maxDelay + maxBlockSize;
         for (auto& channel : lines)
             channel.assign ((size_t) size, 0.0f);
         writeIndex = 0;
@@ -21,20 +24,36 @@ public:
     void setDelay (int samples) noexcept { delay = std::clamp (samples, 0, maxDelay); }
     int getDelay() const noexcept { return delay; }
 
-    /** Writes the pair and replaces it with the pair written `delay` samples earlier. */
-    void process (float& left, float& right) noexcept
+    /** Writes a block of both channels and replaces it with the samples written `delay` earlier. */
+    void process (float* left, float* right, int numSamples) noexcept
     {
-        lines[0][(size_t) writeIndex] = left;
-        lines[1][(size_t) writeIndex] = right;
-        const int readIndex = writeIndex >= delay ? writeIndex - delay : writeIndex - delay + size;
-        left = lines[0][(size_t) readIndex];
-        right = lines[1][(size_t) readIndex];
-        if (++writeIndex == size)
-            writeIndex = 0;
+        // The whole block goes in first, so a delay shorter than the block reads this block's samples.
+        const int readIndex = (writeIndex - delay + size) % size;
+        float* channels[2] = { left, right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            copyIn (lines[ch], writeIndex, channels[ch], numSamples);
+            copyOut (lines[ch], readIndex, channels[ch], numSamples);
+        }
+        writeIndex = (writeIndex + numSamples) % size;
     }
 
 private:
-    static constexpr int size = maxDelay + 1;
+    void copyIn (std::vector<float>& line, int at, const float* source, int n) const noexcept
+    {
+        const int first = std::min (n, size - at);
+        std::copy (source, source + first, line.begin() + at);
+        std::copy (source + first, source + n, line.begin());
+    }
+
+    void copyOut (const std::vector<float>& line, int at, float* destination, int n) const noexcept
+    {
+        const int first = std::min (n, size - at);
+        std::copy (line.begin() + at, line.begin() + at + first, destination);
+        std::copy (line.begin(), line.begin() + (n - first), destination + first);
+    }
+
+    int size = maxDelay + 1;
     std::vector<float> lines[2];
     int writeIndex = 0, delay = 0;
 };

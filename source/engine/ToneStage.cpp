@@ -1,6 +1,7 @@
 #include "engine/ToneStage.h"
 
 #include "engine/StereoBiquad.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,15 @@ void ToneStage::filter (const float* left, const float* right, int count) noexce
         f[n].store (chain[0][n], chain[1][n]);
 }
 
+ORVAN_VECTORISED void ToneStage::shapeHarmonics (float* h, const float* envelope, int numSamples) noexcept
+{
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float d = envelope[k], squared = h[k] * h[k];
+        h[k] = d * squared / (squared + 2.0f * d * d);
+    }
+}
+
 void ToneStage::excite (int count) noexcept
 {
     // The content above 3200 Hz and the envelope that scales the soft square law, at the base rate.
@@ -142,19 +152,15 @@ void ToneStage::excite (int count) noexcept
     }
 
     // The law at twice the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that makes
-    // even harmonics and never exceeds D. Both samples of a pair share their base sample's envelope.
+    // even harmonics and never exceeds D, written as D h² / (h² + 2 D²) so that it takes one division
+    // and vectorises. Both samples of a pair share their base sample's envelope.
+    for (int k = 0; k < 2 * count; ++k)
+        envelopesUp[k] = (float) envelopes[k / 2];
     const double air = (double) airAmount;
     for (int ch = 0; ch < 2; ++ch)
     {
         exciterResampler.processUp (ch, highs[ch], count);
-        float* up = exciterResampler.getBuffer (ch);
-        for (int k = 0; k < 2 * count; ++k)
-        {
-            const double d = envelopes[k / 2];
-            const double ratio = (double) up[k] / d;
-            const double u = ratio * ratio * 0.5;
-            up[k] = (float) (u / (u + 1.0) * d);
-        }
+        shapeHarmonics (exciterResampler.getBuffer (ch), envelopesUp, 2 * count);
         exciterResampler.processDown (ch, harmonics[ch], count);
         for (int i = 0; i < count; ++i)
             filtered[ch][i] += air * exciterMix * exciterOutput[ch].process ((double) harmonics[ch][i]);

@@ -42,6 +42,7 @@ private:
 
     void filter (const float* left, const float* right, int numSamples) noexcept;
     void excite (int numSamples) noexcept;
+    static void shapeHarmonics (float* highs, const float* envelopes, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     double exciterEnvelope = 0.0;
@@ -51,6 +52,7 @@ private:
     double filtered[2][stretch] {};
     float highs[2][stretch] {}, harmonics[2][stretch] {};
     double envelopes[stretch] {}; // the exciter's envelope (plus its floor) for each sample
+    float envelopesUp[2 * stretch] {};
     ToneSettings cached { 99.0f, 99.0f, 99.0f, 99.0f, 99.0f };
     float airAmount = 0.0f;
     bool flat = true;
