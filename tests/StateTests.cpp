@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <future>
 #include <random>
 #include <set>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace orvan;
 using namespace orvan::test;
@@ -392,6 +395,76 @@ TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFile)
     EXPECT_FALSE (written);
     EXPECT_EQ (windowScaleFile().loadFileAsString(), "0.900");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+namespace
+{
+enum class Hostile
+{
+    linkToEndlessDevice,
+    pipeWithoutWriter,
+    hugeFile
+};
+
+/** Makes path one of the things a careless archive or a hostile user can leave where a small file
+    is expected. */
+void makeHostile (const juce::File& f, Hostile kind)
+{
+    f.deleteRecursively();
+    const auto path = f.getFullPathName().toRawUTF8();
+    if (kind == Hostile::linkToEndlessDevice)
+        ASSERT_EQ (::symlink ("/dev/zero", path), 0);
+    else if (kind == Hostile::pipeWithoutWriter)
+        ASSERT_EQ (::mkfifo (path, 0600), 0);
+    else
+    {
+        ASSERT_TRUE (f.create().wasOk());
+        ASSERT_EQ (::truncate (path, 256 << 20), 0); // sparse: no disk used
+    }
+}
+
+long maxResidentKilobytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+TEST_F (SettingsFiles, HostileFilesNeverBlockNorGrowAndTakeTheirDefaults)
+{
+    const auto preset = PresetManager::presetsFolder().getChildFile ("pack.zelp");
+    for (auto kind : { Hostile::linkToEndlessDevice, Hostile::pipeWithoutWriter, Hostile::hugeFile })
+    {
+        SCOPED_TRACE ((int) kind);
+        for (const auto& f : { themeFile(), windowScaleFile(), preset })
+            makeHostile (f, kind);
+
+        const long before = maxResidentKilobytes();
+        // Reading these used to block forever (a pipe) or grow until the process died (a device),
+        // so the reads run aside and a generous deadline turns a hang into a failure.
+        auto reads = std::async (std::launch::async, [&] {
+            OrvanProcessor p;
+            const bool loaded = p.getPresetManager().loadPresetFile (preset);
+            return std::make_tuple (p.getThemeIndex(), readWindowScale(), loaded, p.getPresetManager().getCurrentPresetName());
+        });
+        if (reads.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            for (const auto& f : { themeFile(), windowScaleFile(), preset }) // let a blocked open go
+                juce::FileOutputStream (f).writeText ("x", false, false, nullptr);
+            FAIL() << "a read blocked";
+        }
+        const auto [theme, scale, loaded, name] = reads.get();
+        EXPECT_EQ (theme, 0);
+        EXPECT_FLOAT_EQ (scale, defaultWindowScale);
+        EXPECT_FALSE (loaded);
+        EXPECT_EQ (name, "Default");
+        EXPECT_LT (maxResidentKilobytes() - before, 64 * 1024);
+        // Only regular files are presets; an oversized one is listed and refuses to load.
+        EXPECT_EQ (PresetManager::userPresetFiles().size(), kind == Hostile::hugeFile ? 1 : 0);
+    }
+    for (const auto& f : { themeFile(), windowScaleFile(), preset })
+        f.deleteRecursively();
 }
 
 TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)

@@ -9,7 +9,7 @@ namespace orvan
 namespace
 {
     constexpr int maxNameLength = 128;
-    constexpr juce::int64 maxPresetFileBytes = 1 << 20; // ours are a few kilobytes
+    constexpr size_t maxPresetFileBytes = 1 << 20; // ours are a few kilobytes
     constexpr int numFactoryPresets = 16;
 } // namespace
 
@@ -87,9 +87,7 @@ void PresetManager::applyFactoryPreset (int index)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (file.getSize() > maxPresetFileBytes)
-        return false;
-    const auto text = readUtf8File (file); // our files are UTF-8; anything else is foreign
+    const auto text = readUtf8File (file, maxPresetFileBytes); // our files are UTF-8; anything else is foreign
     const auto xml = text ? parseXmlText (*text) : nullptr;
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
@@ -120,9 +118,12 @@ juce::File PresetManager::presetsFolder()
 
 juce::Array<juce::File> PresetManager::userPresetFiles()
 {
-    // Hidden files are left out: an interrupted save leaves its hidden temporary file, named like a preset.
+    // Hidden files are left out: an interrupted save leaves its hidden temporary file, named like a
+    // preset. So is anything that is not a regular file (a pack unpacked from an archive can carry
+    // pipes or links to devices).
     auto files = presetsFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
                                                  juce::String ("*") + fileExtension);
+    files.removeIf ([] (const juce::File& f) { return ! isRegularFile (f); });
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
     });

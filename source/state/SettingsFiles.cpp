@@ -85,7 +85,7 @@ float parseWindowScale (const std::string& bytes)
 
 int readThemeIndex()
 {
-    const auto bytes = readFileBytes (themeFile());
+    const auto bytes = readFileBytes (themeFile(), maxSettingsFileBytes);
     return bytes ? parseThemeIndex (*bytes) : 0;
 }
 
@@ -96,7 +96,7 @@ bool writeThemeIndex (int index)
 
 float readWindowScale()
 {
-    const auto bytes = readFileBytes (windowScaleFile());
+    const auto bytes = readFileBytes (windowScaleFile(), maxSettingsFileBytes);
     return bytes ? parseWindowScale (*bytes) : defaultWindowScale;
 }
 

@@ -34,6 +34,8 @@ private:
 bool replaceFileText (const juce::File& target, const juce::String& text);
 
 constexpr int numThemes = 6;
+/** Ours hold a few characters; a longer one is damaged and counts as missing. */
+constexpr size_t maxSettingsFileBytes = 4096;
 constexpr float defaultWindowScale = 0.9f;
 constexpr float minWindowScale = 0.5f;
 constexpr float maxWindowScale = 1.3f;

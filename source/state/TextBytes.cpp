@@ -3,6 +3,13 @@
 #include <charconv>
 #include <limits>
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    #include <cerrno>
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
 namespace orvan
 {
 bool isStrictUtf8 (const char* data, size_t size) noexcept
@@ -135,19 +142,66 @@ std::optional<double> readLeadingNumber (std::string_view text)
     return negative ? -value : value;
 }
 
-std::optional<std::string> readFileBytes (const juce::File& file)
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+bool isRegularFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::optional<std::string> readFileBytes (const juce::File& file, size_t maxBytes)
+{
+    // JUCE's streams open without O_NONBLOCK, so a named pipe would block the caller; and what is
+    // opened is checked, not the path, so nothing can be swapped in between.
+    struct Descriptor
+    {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+    } const opened { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+
+    struct stat info;
+    if (opened.fd < 0 || ::fstat (opened.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    std::string bytes;
+    char chunk[4096];
+    while (bytes.size() <= maxBytes)
+    {
+        const auto n = ::read (opened.fd, chunk, sizeof (chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append (chunk, (size_t) n);
+    }
+    return std::nullopt; // over the limit: not one of our small files
+}
+#else
+bool isRegularFile (const juce::File& file)
+{
+    return file.existsAsFile();
+}
+
+std::optional<std::string> readFileBytes (const juce::File& file, size_t maxBytes)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
         return std::nullopt;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > maxBytes)
         return std::nullopt;
     return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
+#endif
 
-std::optional<juce::String> readUtf8File (const juce::File& file)
+std::optional<juce::String> readUtf8File (const juce::File& file, size_t maxBytes)
 {
-    const auto bytes = readFileBytes (file);
+    const auto bytes = readFileBytes (file, maxBytes);
     if (! bytes)
         return std::nullopt;
     return decodeUtf8 (bytes->data(), bytes->size());

@@ -16,8 +16,8 @@ bool isStrictUtf8 (const char* data, size_t size) noexcept;
 /** The bytes as text (a leading byte-order mark skipped), or nothing when they are not UTF-8. */
 std::optional<juce::String> decodeUtf8 (const char* data, size_t size);
 
-/** A whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8. */
-std::optional<juce::String> readUtf8File (const juce::File& file);
+/** A whole small file as UTF-8 text, or nothing when readFileBytes gives nothing or it is not UTF-8. */
+std::optional<juce::String> readUtf8File (const juce::File& file, size_t maxBytes);
 
 /** juce::parseXML for our own small documents, refusing before parsing what could make the parser
     misbehave: processing instructions after the XML declaration (JUCE 7's parser loops forever on
@@ -35,6 +35,12 @@ int xmlNestingDepth (const juce::String& text);
     the process's locale says the decimal point is; nothing when there is no number. */
 std::optional<double> readLeadingNumber (std::string_view text);
 
-/** A whole file's bytes, or nothing when it is missing, a folder or unreadable. */
-std::optional<std::string> readFileBytes (const juce::File& file);
+/** A whole small file's bytes, or nothing when it is missing, not a regular file once links are
+    followed (a folder, a pipe, a device), unreadable or longer than maxBytes. Opening never waits
+    (a pipe with no writer would hold it forever) and reading stops one byte past the limit, so a
+    link to an endless device or a huge file costs nothing. */
+std::optional<std::string> readFileBytes (const juce::File& file, size_t maxBytes);
+
+/** True when the path, links followed, is a regular file (not a folder, pipe, socket or device). */
+bool isRegularFile (const juce::File& file);
 } // namespace orvan
