@@ -1,5 +1,4 @@
-#include "Renderer.h"
-#include "TestHelpers.h"
+#include "RenderFixture.h"
 #include "state/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,80 +8,11 @@
 #include <csignal>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvan;
-
-namespace
-{
-class Render : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = juce::File::createTempFile ("orvan-render");
-        folder.createDirectory();
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    void writeWav (const juce::File& f, const juce::AudioBuffer<float>& audio, double sampleRate)
-    {
-        f.deleteFile(); // an output stream appends to an existing file
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (f.createOutputStream().release(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-
-    juce::AudioBuffer<float> readAudio (const juce::File& f, double* sampleRate = nullptr)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        if (sampleRate != nullptr)
-            *sampleRate = reader->sampleRate;
-        return audio;
-    }
-
-    int run (juce::StringArray args, bool onATerminal = false)
-    {
-        out.str ({});
-        err.str ({});
-        return render::run (args, out, err, onATerminal);
-    }
-
-    juce::AudioBuffer<float> program (int channels, int samples, double sampleRate)
-    {
-        juce::AudioBuffer<float> audio (channels, samples);
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto n = test::noise (samples, 0.3f, (unsigned) ch + 1);
-            const auto s = test::sine (samples, 220.0 * (ch + 1), sampleRate, 0.6f);
-            for (int i = 0; i < samples; ++i)
-                audio.setSample (ch, i, n[(size_t) i] + s[(size_t) i]);
-        }
-        return audio;
-    }
-
-    juce::StringArray folderContents() const
-    {
-        juce::StringArray names;
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-            names.add (f.getFileName());
-        names.sort (false);
-        return names;
-    }
-
-    juce::File folder;
-    std::ostringstream out, err;
-};
-} // namespace
+using namespace orvan::test;
 
 TEST_F (Render, MatchesTheProcessorSampleForSample)
 {
@@ -283,17 +213,16 @@ TEST_F (Render, JsonNumbersHaveTwoDecimals)
     ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--json" }), 0);
     const auto parsed = juce::JSON::parse (juce::String (out.str()));
     ASSERT_TRUE (parsed.isObject()) << out.str();
-    for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "max_reduction_db", "short_term_lufs", "integrated_lufs" })
-        EXPECT_TRUE (parsed.hasProperty (key)) << key;
-    // Every number is written with exactly two decimals.
+    // Every level is written with exactly two decimals; the frame counts are whole numbers.
     const auto text = juce::String (out.str());
-    for (const auto& token : juce::StringArray::fromTokens (text.removeCharacters ("{}\"\n"), ", ", ""))
+    for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "max_reduction_db", "short_term_lufs", "integrated_lufs" })
     {
-        if (token.containsAnyOf ("0123456789"))
-        {
-            EXPECT_EQ (token.fromLastOccurrenceOf (".", false, false).length(), 2) << token;
-        }
+        ASSERT_TRUE (parsed.hasProperty (key)) << key;
+        const auto written = text.fromFirstOccurrenceOf (juce::String ("\"") + key + "\": ", false, false).upToFirstOccurrenceOf (",", false, false);
+        EXPECT_EQ (written.fromLastOccurrenceOf (".", false, false).length(), 2) << key << " " << written;
     }
+    EXPECT_EQ ((int) parsed["frames_read"], 9600);
+    EXPECT_EQ ((int) parsed["frames_declared"], 9600);
 }
 
 TEST_F (Render, ListsAndHelp)
@@ -359,4 +288,108 @@ TEST_F (Render, ProgressBarOnlyOnATerminalForLongFilesAndNeverWhenQuiet)
             EXPECT_TRUE (shown.isEmpty()) << shown;
         }
     }
+}
+
+TEST_F (Render, NeverWritesOverItsOwnInput)
+{
+    writeWav (file ("mix.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("out").createDirectory());
+    ASSERT_EQ (::symlink (file ("mix.wav").getFullPathName().toRawUTF8(), file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (file ("mix.wav").loadFileAsData (original));
+    const auto before = folderContents();
+
+    // The same path, the same path through a folder and back, and a link to it.
+    for (const auto& output : { file ("mix.wav").getFullPathName(), file ("out").getFullPathName() + "/../mix.wav",
+                                file ("link.wav").getFullPathName() })
+    {
+        EXPECT_EQ (run ({ file ("mix.wav").getFullPathName(), output }), 2) << output;
+        EXPECT_TRUE (juce::String (err.str()).contains ("would replace the input")) << err.str();
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file ("mix.wav").loadFileAsData (now));
+        EXPECT_EQ (now, original) << output;
+        EXPECT_EQ (folderContents(), before) << output;
+    }
+}
+
+TEST_F (Render, ACutShortWavRendersOnlyTheFramesItHoldsAndSaysSo)
+{
+    // Four seconds declared in the header, the data cut at 1000 bytes, as an interrupted copy leaves it.
+    const double sr = 48000.0;
+    const auto whole = program (2, 4 * 48000, sr);
+    {
+        file ("cut.wav").deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file ("cut.wav").createOutputStream().release(), sr, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (whole, 0, whole.getNumSamples());
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("cut.wav").loadFileAsData (bytes));
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const std::string tag ("data");
+    const int dataStart = (int) (std::search (begin, begin + 200, tag.begin(), tag.end()) - begin) + 8;
+    ASSERT_LT (dataStart, 200);
+    ASSERT_TRUE (file ("cut.wav").replaceWithData (bytes.getData(), 1000));
+    const int realFrames = (1000 - dataStart) / 6;
+
+    ASSERT_EQ (run ({ file ("cut.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--json", "--set", "bypass=on" }), 0)
+        << err.str();
+    const auto rendered = readAudio (file ("out.wav"));
+    EXPECT_EQ (rendered.getNumSamples(), realFrames);
+    const juce::String warning (err.str());
+    EXPECT_TRUE (warning.contains ("warning") && warning.contains (juce::String (realFrames)) && warning.contains ("192000")) << warning;
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    EXPECT_EQ ((int) json["frames_read"], realFrames);
+    EXPECT_EQ ((int) json["frames_declared"], 4 * 48000);
+    // The frames that are there come through (bypass: untouched, within 24-bit rounding).
+    for (int i = 0; i < realFrames; ++i)
+        ASSERT_NEAR (rendered.getSample (0, i), whole.getSample (0, i), 1e-6f) << i;
+}
+
+TEST_F (Render, AHangUpStopsTheRenderAndLeavesNothingBehind)
+{
+    writeWav (file ("in.wav"), program (2, 48000, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
+    const auto* stop = render::installStopSignals();
+    ASSERT_FALSE (stop->load());
+    std::raise (SIGHUP); // the terminal closed
+    ASSERT_TRUE (stop->load());
+    EXPECT_EQ (render::run ({ file ("in.wav").getFullPathName(), file ("old.wav").getFullPathName() }, out, err, false, stop), 130);
+    EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "old.wav" }));
+    render::installStopSignals(); // clears the flag for what follows
+    signal (SIGHUP, SIG_DFL);
+    signal (SIGINT, SIG_DFL);
+    signal (SIGTERM, SIG_DFL);
+}
+
+TEST_F (Render, DoubleDashEndsTheOptionsAndPipesAreNoInput)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (run ({ "in.wav", "--", "-x.wav" }), 0) << err.str();
+    EXPECT_TRUE (file ("-x.wav").existsAsFile());
+    EXPECT_EQ (run ({ "in.wav", "-x.wav" }), 2);
+    previous.setAsCurrentWorkingDirectory();
+
+    // A pipe with no writer would hold the reader forever; it is refused before it is opened.
+    ASSERT_EQ (::mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (run ({ file ("pipe.wav").getFullPathName(), file ("out.wav").getFullPathName() }), 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("is not a regular file")) << err.str();
+}
+
+TEST_F (Render, ListsOnlyRegularFilesAsPresets)
+{
+    const auto presets = PresetManager::presetsFolder();
+    ASSERT_TRUE (presets.getChildFile ("Real.zelp").replaceWithText ("<ZELPRESET/>"));
+    ASSERT_EQ (::mkfifo (presets.getChildFile ("Pipe.zelp").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", presets.getChildFile ("Device.zelp").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (run ({ "--list-presets" }), 0);
+    const juce::String listed (out.str());
+    EXPECT_TRUE (listed.contains ("Real.zelp"));
+    EXPECT_FALSE (listed.contains ("Pipe.zelp") || listed.contains ("Device.zelp")) << listed;
+    for (auto* name : { "Real.zelp", "Pipe.zelp", "Device.zelp" })
+        presets.getChildFile (name).deleteFile();
 }

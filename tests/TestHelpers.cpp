@@ -147,6 +147,28 @@ double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRa
     return std::max (left, right);
 }
 
+double bs1770Integrated (const std::vector<std::vector<std::vector<float>>>& programs, double sampleRate)
+{
+    std::vector<ebur128_state*> states;
+    for (const auto& x : programs)
+    {
+        auto* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_I);
+        std::vector<float> interleaved;
+        for (size_t i = 0; i < x[0].size(); ++i)
+        {
+            interleaved.push_back (x[0][i]);
+            interleaved.push_back (x[1][i]);
+        }
+        ebur128_add_frames_float (state, interleaved.data(), x[0].size());
+        states.push_back (state);
+    }
+    double lufs = 0.0;
+    ebur128_loudness_global_multiple (states.data(), states.size(), &lufs);
+    for (auto* state : states)
+        ebur128_destroy (&state);
+    return lufs;
+}
+
 float peakOf (const std::vector<float>& x, int start, int end)
 {
     if (end < 0)

@@ -37,6 +37,10 @@ float referenceTruePeak (const std::vector<float>& x);
 /** The true peak of a stereo signal as libebur128 measures it (ITU-R BS.1770). */
 double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRate);
 
+/** The integrated loudness (LUFS) of stereo programs taken together, every program's gating blocks
+    in one measurement, as libebur128 measures an album (ITU-R BS.1770). */
+double bs1770Integrated (const std::vector<std::vector<std::vector<float>>>& programs, double sampleRate);
+
 /** Delivers every message waiting on the message queue, as a host's loop would. */
 void runMessageLoop();
 

@@ -35,7 +35,7 @@ namespace
         return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
     }
 
-    int binFor (double lufs) noexcept { return std::clamp ((int) ((lufs + 70.0) * 10.0), 0, 799); }
+    int binFor (double lufs) noexcept { return std::clamp ((int) ((lufs + 70.0) * 10.0), 0, GatingHistogram::bins - 1); }
 } // namespace
 
 double powerToLufs (double power) noexcept
@@ -62,8 +62,7 @@ void LoudnessMeter::reset() noexcept
     blockCount = 0;
     ringIndex = ringFill = 0;
     blockPowers.fill (0.0);
-    gatingCounts.fill (0.0);
-    gatingPowers.fill (0.0);
+    gating.clear();
     publishSilence();
 }
 
@@ -111,36 +110,62 @@ void LoudnessMeter::completeBlock() noexcept
     shortTermLufs.store ((float) powerToLufs (meanOfRecent (ringFill)));
 
     if (ringFill >= momentaryBlocks)
-        addGatingBlock (momentary);
+    {
+        gating.add (momentary);
+        // With no block above the absolute gate yet, the last published value stands.
+        if (! gating.isEmpty())
+            integratedLufs.store ((float) gating.integratedLufs());
+    }
 }
 
-void LoudnessMeter::addGatingBlock (double power) noexcept
+void GatingHistogram::add (double power) noexcept
 {
-    const float momentaryLufs = (float) powerToLufs (power);
-    if (momentaryLufs > silenceLufs)
-    {
-        const int bin = binFor (momentaryLufs);
-        gatingCounts[(size_t) bin] += 1.0;
-        gatingPowers[(size_t) bin] += power;
-    }
+    const float lufs = (float) powerToLufs (power);
+    if (lufs <= LoudnessMeter::silenceLufs)
+        return;
+    const int bin = binFor (lufs);
+    counts[(size_t) bin] += 1.0;
+    powers[(size_t) bin] += power;
+}
 
+void GatingHistogram::add (const GatingHistogram& other) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        counts[(size_t) i] += other.counts[(size_t) i];
+        powers[(size_t) i] += other.powers[(size_t) i];
+    }
+}
+
+void GatingHistogram::clear() noexcept
+{
+    counts.fill (0.0);
+    powers.fill (0.0);
+}
+
+bool GatingHistogram::isEmpty() const noexcept
+{
+    return std::all_of (counts.begin(), counts.end(), [] (double c) { return c == 0.0; });
+}
+
+double GatingHistogram::integratedLufs() const noexcept
+{
     double n = 0.0, p = 0.0;
     for (int i = 0; i < bins; ++i)
     {
-        n += gatingCounts[(size_t) i];
-        p += gatingPowers[(size_t) i];
+        n += counts[(size_t) i];
+        p += powers[(size_t) i];
     }
     if (n <= 0.0)
-        return;
+        return LoudnessMeter::silenceLufs;
 
     const int relativeBin = binFor (powerToLufs (p / n) - relativeGateLu);
     double gatedN = 0.0, gatedP = 0.0;
     for (int i = relativeBin; i < bins; ++i)
     {
-        gatedN += gatingCounts[(size_t) i];
-        gatedP += gatingPowers[(size_t) i];
+        gatedN += counts[(size_t) i];
+        gatedP += powers[(size_t) i];
     }
-    if (gatedN > 0.0)
-        integratedLufs.store ((float) powerToLufs (gatedP / gatedN));
+    return gatedN > 0.0 ? powerToLufs (gatedP / gatedN) : LoudnessMeter::silenceLufs;
 }
 } // namespace orvan

@@ -7,6 +7,25 @@
 
 namespace orvan
 {
+/** The gating blocks of a measurement, as a fixed histogram of 0.1 LU bins from -70 LUFS: how many
+    blocks fell in each bin and the sum of their powers. Two programs' histograms add up to the
+    histogram of both played one after the other (an album's loudness). */
+struct GatingHistogram
+{
+    static constexpr int bins = 800;
+
+    std::array<double, bins> counts {}, powers {};
+
+    /** A gating block of this mean-square power; blocks at or below the absolute gate are left out. */
+    void add (double power) noexcept;
+    void add (const GatingHistogram& other) noexcept;
+    void clear() noexcept;
+    bool isEmpty() const noexcept;
+    /** Integrated loudness: the relative gate 10 LU under the loudness of the blocks above the
+        absolute gate, at the bins' resolution; -70 when no block passes the gates. */
+    double integratedLufs() const noexcept;
+};
+
 /** BS.1770 loudness of the final output: K-weighting, 100 ms blocks, momentary (400 ms) gating
     blocks into a fixed 0.1 LU histogram for the integrated value, and short-term over 3 s. */
 class LoudnessMeter
@@ -24,12 +43,14 @@ public:
     /** The editor's reset shows silence at once, before the audio thread resets the meter. */
     void publishSilence() noexcept;
 
+    /** The gating blocks so far (an album adds up those of its programs). */
+    const GatingHistogram& gatingBlocks() const noexcept { return gating; }
+
 private:
-    static constexpr int ringBlocks = 30, momentaryBlocks = 4, bins = 800;
+    static constexpr int ringBlocks = 30, momentaryBlocks = 4;
 
     void completeBlock() noexcept;
     double meanOfRecent (int count) const noexcept;
-    void addGatingBlock (double power) noexcept;
 
     std::atomic<float> shortTermLufs { silenceLufs }, integratedLufs { silenceLufs };
     Biquad shelf[2], highPass[2];
@@ -37,7 +58,7 @@ private:
     int blockCount = 0, samplesPerBlock = 4800;
     std::array<double, ringBlocks> blockPowers {};
     int ringIndex = 0, ringFill = 0;
-    std::array<double, bins> gatingCounts {}, gatingPowers {};
+    GatingHistogram gating;
 };
 
 /** Loudness of a mean-square power (K-weighted), -70 for 1e-12 or less. */

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace orvan::render
@@ -29,6 +30,115 @@ namespace
                 return formatName;
         return {};
     }
+
+    /** A whole number from 1 to the limit, written as digits only. */
+    std::optional<int> countIn (const juce::String& text, int limit)
+    {
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
+            return std::nullopt;
+        const int value = text.getIntValue();
+        return value >= 1 && value <= limit ? std::optional<int> (value) : std::nullopt;
+    }
+
+    /** A plain decimal number and nothing else ("-9", "-14.5"; not "1e1" nor "-9 LUFS"), read the
+        same in every locale. */
+    std::optional<double> plainNumber (const juce::String& text)
+    {
+        const auto s = text.toStdString();
+        const char* begin = s.data();
+        const char* end = begin + s.size();
+        if (begin != end && *begin == '+')
+            ++begin; // from_chars takes no plus sign
+        double value = 0.0;
+        const auto [stop, error] = std::from_chars (begin, end, value, std::chars_format::fixed);
+        if (begin == end || error != std::errc() || stop != end)
+            return std::nullopt;
+        return value;
+    }
+
+    /** Options that take a value. */
+    const char* const valueOptions[] = { "--preset", "--set", "--block", "--format", "--target-lufs", "--out-dir", "--jobs" };
+
+    bool takesValue (const juce::String& option)
+    {
+        return std::any_of (std::begin (valueOptions), std::end (valueOptions), [&] (const char* o) { return option == o; });
+    }
+
+    /** Applies one option with its value to o; an error text when the value makes no sense. */
+    juce::String applyValueOption (Options& o, const juce::String& option, const juce::String& value)
+    {
+        if (option == "--preset")
+            o.settings.push_back ({ Setting::Kind::preset, value, {} });
+        else if (option == "--set")
+        {
+            if (! value.contains ("="))
+                return "--set takes ID=VALUE, not '" + value + "'";
+            o.settings.push_back ({ Setting::Kind::parameter, value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                    value.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
+        else if (option == "--block")
+        {
+            const auto size = countIn (value, maxBlockSize);
+            if (! size)
+                return "--block takes a whole number from 1 to " + juce::String (maxBlockSize);
+            o.blockSize = *size;
+        }
+        else if (option == "--format")
+        {
+            o.requestedFormat = formatNamed (value);
+            if (! o.requestedFormat)
+                return "unknown output format '" + value + "' (wav24, wav32f, flac24 or aiff24)";
+        }
+        else if (option == "--target-lufs")
+        {
+            o.targetLufs = plainNumber (value);
+            if (! o.targetLufs || *o.targetLufs < minTargetLufs || *o.targetLufs > maxTargetLufs)
+                return "--target-lufs takes a loudness from " + juce::String ((int) minTargetLufs) + " to "
+                       + juce::String ((int) maxTargetLufs) + " LUFS, not '" + value + "'";
+        }
+        else if (option == "--out-dir")
+        {
+            if (value.isEmpty())
+                return "--out-dir needs a folder";
+            o.outDir = value;
+        }
+        else if (option == "--jobs")
+        {
+            const auto jobs = countIn (value, maxJobs);
+            if (! jobs)
+                return "--jobs takes a whole number from 1 to " + juce::String (maxJobs);
+            o.jobs = *jobs;
+        }
+        return {};
+    }
+
+    /** The checks that need the whole command line. */
+    juce::String checkCombination (Options& o, const juce::StringArray& positional)
+    {
+        if (o.album && ! o.targetLufs)
+            return "--album needs --target-lufs";
+        if (o.isBatch())
+        {
+            if (positional.isEmpty())
+                return "need at least one input file";
+            if (o.album && positional.size() < 2)
+                return "--album needs at least two input files";
+            o.inputs = positional;
+            return {};
+        }
+        if (o.album)
+            return "--album needs --out-dir and several input files";
+        if (positional.size() != 2)
+            return positional.size() < 2 ? "need an input and an output file (or --out-dir DIR and input files)"
+                                         : "too many file names (several inputs need --out-dir DIR)";
+        o.inputs = { positional[0] };
+        o.output = positional[1];
+        const auto [format, problem] = formatFor (o.output, o.requestedFormat);
+        if (! format)
+            return problem;
+        o.format = *format;
+        return {};
+    }
 } // namespace
 
 std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::String& output,
@@ -52,10 +162,25 @@ std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::Stri
     return { requested, {} };
 }
 
+juce::String extensionFor (OutputFormat format)
+{
+    switch (format)
+    {
+        case OutputFormat::flac24:
+            return ".flac";
+        case OutputFormat::aiff24:
+            return ".aiff";
+        case OutputFormat::wav24:
+        case OutputFormat::wav32f:
+            break;
+    }
+    return ".wav";
+}
+
 juce::String usageText()
 {
-    return "usage: orvan-render IN OUT [--preset NAME|FILE.zelp] [--set ID=VALUE]... [--block N]\n"
-           "                    [--format wav24|wav32f|flac24|aiff24] [--json] [--quiet]\n"
+    return "usage: orvan-render IN OUT [options]\n"
+           "       orvan-render --out-dir DIR IN... [options]\n"
            "       orvan-render --list-presets | --list-params | --help\n"
            "\n"
            "Masters IN (WAV, AIFF or FLAC, mono or stereo) through ORVAN into OUT, aligned with IN.\n"
@@ -63,29 +188,46 @@ juce::String usageText()
            "  --set ID=VALUE           a parameter: a number with at most a unit, as the parameter\n"
            "                           shows it (ceiling=-1, soft=35, mix=\"50 %\", balance=\"brillo 30\",\n"
            "                           shape=Cinta or shape=3, drum=on)\n"
+           "  --target-lufs L          choose the drive so that the output's integrated loudness is L\n"
+           "                           LUFS (within 0.1 LU); nothing else changes\n"
+           "  --out-dir DIR            master every IN into DIR, under its own name\n"
+           "  --album                  with --target-lufs and --out-dir: one drive for all files, so\n"
+           "                           that they meet L together and keep their relative levels\n"
+           "  --jobs N                 files rendered at once (default: one per processor core)\n"
            "  --block N                block size (default 512)\n"
            "  --format F               output format; OUT's extension decides (.wav: wav24, or wav32f;\n"
-           "                           .flac: flac24; .aif or .aiff: aiff24)\n"
-           "  --json                   print the measurements as one JSON object\n"
-           "  --quiet                  no progress bar\n"
-           "Presets and settings apply in the order given; later ones win.\n";
+           "                           .flac: flac24; .aif or .aiff: aiff24); with --out-dir it names\n"
+           "                           the outputs (default: each input's own extension)\n"
+           "  --json                   print the measurements as JSON (one object per file)\n"
+           "  --quiet                  no progress display\n"
+           "  --list-presets           list the factory presets, then your preset files\n"
+           "  --list-params            list the parameters with their ranges and defaults\n"
+           "  --help                   show this text\n"
+           "  --                       what follows is a file name, even if it starts with '-'\n"
+           "Presets and settings apply in the order given; later ones win.\n"
+           "Exit status: 0 done, 1 a render failed, 2 a command line that makes no sense,\n"
+           "130 interrupted.\n";
+}
+
+juce::StringArray optionNames()
+{
+    return { "--preset", "--set", "--target-lufs", "--out-dir", "--album", "--jobs", "--block", "--format",
+             "--json", "--quiet", "--list-presets", "--list-params", "--help", "--" };
 }
 
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args)
 {
     Options o;
     juce::StringArray positional;
-    std::optional<OutputFormat> requestedFormat;
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto next = [&] () -> std::optional<juce::String> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-
-        if (a == "--help" || a == "-h")
+        if (optionsEnded || ! a.startsWith ("-") || a == "-")
+            positional.add (a);
+        else if (a == "--")
+            optionsEnded = true;
+        else if (a == "--help" || a == "-h")
             o.action = Options::Action::help;
         else if (a == "--list-presets")
             o.action = Options::Action::listPresets;
@@ -95,50 +237,25 @@ std::pair<std::optional<Options>, juce::String> parseOptions (const juce::String
             o.json = true;
         else if (a == "--quiet")
             o.quiet = true;
-        else if (a == "--preset" || a == "--set" || a == "--block" || a == "--format")
+        else if (a == "--album")
+            o.album = true;
+        else if (takesValue (a))
         {
-            const auto value = next();
-            if (! value)
+            if (i + 1 >= args.size())
                 return { std::nullopt, a + " needs a value" };
-            if (a == "--preset")
-                o.settings.push_back ({ Setting::Kind::preset, *value, {} });
-            else if (a == "--set")
-            {
-                if (! value->contains ("="))
-                    return { std::nullopt, "--set takes ID=VALUE, not '" + *value + "'" };
-                o.settings.push_back ({ Setting::Kind::parameter, value->upToFirstOccurrenceOf ("=", false, false).trim(),
-                                        value->fromFirstOccurrenceOf ("=", false, false).trim() });
-            }
-            else if (a == "--block")
-            {
-                if (! value->containsOnly ("0123456789") || value->isEmpty() || value->getIntValue() < 1
-                    || value->getIntValue() > maxBlockSize)
-                    return { std::nullopt, "--block takes a whole number from 1 to " + juce::String (maxBlockSize) };
-                o.blockSize = value->getIntValue();
-            }
-            else
-            {
-                requestedFormat = formatNamed (*value);
-                if (! requestedFormat)
-                    return { std::nullopt, "unknown output format '" + *value + "' (wav24, wav32f, flac24 or aiff24)" };
-            }
+            const auto problem = applyValueOption (o, a, args[++i]);
+            if (problem.isNotEmpty())
+                return { std::nullopt, problem };
         }
-        else if (a.startsWith ("-") && a.length() > 1)
-            return { std::nullopt, "unknown option " + a };
         else
-            positional.add (a);
+            return { std::nullopt, "unknown option " + a };
     }
 
     if (o.action != Options::Action::render)
         return { o, {} };
-    if (positional.size() != 2)
-        return { std::nullopt, positional.size() < 2 ? "need an input and an output file" : "too many file names" };
-    o.input = positional[0];
-    o.output = positional[1];
-    const auto [format, problem] = formatFor (o.output, requestedFormat);
-    if (! format)
+    const auto problem = checkCombination (o, positional);
+    if (problem.isNotEmpty())
         return { std::nullopt, problem };
-    o.format = *format;
     return { o, {} };
 }
 } // namespace orvan::render

@@ -37,20 +37,38 @@ struct Options
         listParams
     } action = Action::render;
 
-    juce::String input, output;
+    juce::StringArray inputs; // one, or several with --out-dir
+    juce::String output; // OUT, without --out-dir
+    juce::String outDir;
     std::vector<Setting> settings;
     int blockSize = 512;
-    OutputFormat format = OutputFormat::wav24;
+    std::optional<OutputFormat> requestedFormat;
+    OutputFormat format = OutputFormat::wav24; // OUT's format, without --out-dir
+    std::optional<double> targetLufs;
+    bool album = false;
+    int jobs = 0; // 0: one per processor core
     bool json = false, quiet = false;
+
+    bool isBatch() const noexcept { return outDir.isNotEmpty(); }
 };
+
+/** The lowest and highest loudness that --target-lufs takes. */
+constexpr double minTargetLufs = -60.0, maxTargetLufs = 0.0;
+constexpr int maxJobs = 64;
 
 /** The format for an output file: its extension decides (.wav, .flac, .aif, .aiff), and a requested
     format must be one that extension holds (WAV takes wav24 or wav32f); an error text otherwise. */
 std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::String& output,
                                                                 std::optional<OutputFormat> requested);
 
+/** The extension a format's files are named with (".wav", ".flac", ".aiff"). */
+juce::String extensionFor (OutputFormat format);
+
 /** Parses the arguments (without the program name); an error text when they make no sense. */
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args);
 
 juce::String usageText();
+
+/** The long options usageText lists, in its order (the manual page must list the same). */
+juce::StringArray optionNames();
 } // namespace orvan::render

@@ -1,332 +1,344 @@
 #include "Renderer.h"
 
+#include "DriveSearch.h"
+#include "InputFile.h"
+#include "Progress.h"
+#include "RenderFailure.h"
 #include "RenderOptions.h"
+#include "RenderPass.h"
+#include "Report.h"
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 namespace orvan::render
 {
 namespace
 {
-    /** A render failure with the one-line message the user sees. */
-    struct Failure
+    constexpr double progressBarMinSeconds = 5.0; // a single file shows a bar only when it takes a while
+
+    /** One input and where it goes. */
+    struct Job
     {
-        juce::String message;
-        int exitCode = 1;
+        juce::File input, output;
+        juce::String inputName, outputName; // as the user sees them
+        OutputFormat format = OutputFormat::wav24;
     };
 
-    constexpr int interruptedExitCode = 130; // as a shell reports a program stopped by Ctrl-C
-    // Below this the loudness meter's K-weighting filters are unstable and its figures come out as NaN.
-    constexpr double minSampleRate = 8000.0;
-    constexpr double maxSampleRate = 768000.0;
+    /** Where a file's pass reports its progress. */
+    using PassProgress = std::function<void (double fraction, int pass)>;
 
-    struct Measurements
+    PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb)
     {
-        float inputPeak = 0.0f, outputPeak = 0.0f, truePeak = 0.0f, maxReductionDb = 0.0f;
-        float shortTermLufs = -70.0f, integratedLufs = -70.0f;
-    };
-
-    /** A linear level in dB, or nothing for silence. */
-    std::optional<double> gainToDb (float gain)
-    {
-        if (gain <= 0.0f)
-            return std::nullopt;
-        return 20.0 * std::log10 ((double) gain);
+        return { job.input, job.inputName, &options, driveDb, OutputTarget { job.output, job.outputName, job.format } };
     }
 
-    juce::String levelText (float gain)
+    juce::String formatLufs (double lufs) { return juce::String (lufs, 1) + " LUFS"; }
+
+    /** The message for a target that the search could not meet. */
+    Failure unreachable (const DriveSearchResult& search, double target)
     {
-        const auto db = gainToDb (gain);
-        return db ? juce::String (*db, 2) : juce::String ("-inf");
+        const auto wanted = "cannot reach " + formatLufs (target) + ": ";
+        switch (search.outcome)
+        {
+            case DriveSearchResult::Outcome::outOfReachAbove:
+                return { wanted + "at the largest drive (" + juce::String (maxSearchDriveDb, 0) + " dB) the output reaches only "
+                         + formatLufs (search.lufs) };
+            case DriveSearchResult::Outcome::outOfReachBelow:
+                return { wanted + "with no drive the output is already " + formatLufs (search.lufs) };
+            case DriveSearchResult::Outcome::notConverged:
+            case DriveSearchResult::Outcome::reached:
+                break;
+        }
+        return { wanted + "the closest in " + juce::String (search.passes) + " passes was " + formatLufs (search.lufs) + " at drive "
+                 + juce::String (search.driveDb, 2) + " dB" };
     }
 
-    /** A number with two decimals, written as such (a double's own text can read -0.07000000000000001). */
-    juce::String twoDecimals (double value)
+    /** Renders one file: one pass, or as many as meeting the loudness target takes, keeping the
+        written output of the closest pass. */
+    FileReport renderFile (const Job& job, const Options& options, float startDriveDb, const std::atomic<bool>* stop,
+                           const PassProgress& progress)
     {
-        const auto text = juce::String (value, 2);
-        return text == "-0.00" ? juce::String ("0.00") : text;
+        FileReport report { job.inputName, job.outputName, {}, 0, options.targetLufs.has_value(), {}, 0 };
+        try
+        {
+            if (! options.targetLufs)
+            {
+                auto pass = renderPass (requestFor (job, options, std::nullopt), stop, [&] (double f) { progress (f, 1); });
+                pass.output->commit();
+                report.measurements = pass.measurements;
+                report.passes = 1;
+                return report;
+            }
+
+            const double target = *options.targetLufs;
+            PassResult closest;
+            double closestMiss = std::numeric_limits<double>::infinity();
+            int passes = 0;
+            const auto search = searchDrive (startDriveDb, target, [&] (float drive) {
+                ++passes;
+                auto pass = renderPass (requestFor (job, options, drive), stop, [&] (double f) { progress (f, passes); });
+                const double lufs = pass.measurements.integratedLufs;
+                if (std::abs (lufs - target) < closestMiss)
+                {
+                    closestMiss = std::abs (lufs - target);
+                    closest = std::move (pass);
+                }
+                return lufs;
+            });
+            if (search.outcome != DriveSearchResult::Outcome::reached)
+                throw unreachable (search, target);
+            closest.output->commit();
+            report.measurements = closest.measurements;
+            report.passes = search.passes;
+        }
+        catch (const Failure& failure)
+        {
+            report.error = failure.message;
+            report.failureCode = failure.exitCode;
+            report.measurements.reset();
+        }
+        return report;
     }
 
-    /** A level in dB with two decimals; silence, which has no finite level, is null in JSON. */
-    juce::String jsonLevel (float gain)
+    /** Runs work (0 .. count - 1) on up to `jobs` threads, this one included. */
+    template <typename Work>
+    void forEachInParallel (int count, int jobs, Work&& work)
     {
-        const auto db = gainToDb (gain);
-        return db ? twoDecimals (*db) : juce::String ("null");
+        std::atomic<int> next { 0 };
+        auto worker = [&] {
+            for (int i = next++; i < count; i = next++)
+                work (i);
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < std::min (jobs, count); ++t)
+            helpers.emplace_back (worker);
+        worker();
+        for (auto& h : helpers)
+            h.join();
     }
 
-    void applyPreset (OrvanProcessor& processor, const juce::String& name)
+    int jobsFor (const Options& options)
     {
-        auto& presets = processor.getPresetManager();
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-        if (name.endsWithIgnoreCase (PresetManager::fileExtension) || file.existsAsFile())
-        {
-            if (! file.existsAsFile())
-                throw Failure { "preset file '" + name + "' does not exist" };
-            if (! presets.loadPresetFile (file))
-                throw Failure { "'" + name + "' is not an ORVAN preset file" };
-            return;
-        }
-        const auto& factory = factoryPresets();
-        for (size_t i = 0; i < factory.size(); ++i)
-            if (name.equalsIgnoreCase (factory[i].name))
-                return presets.applyFactoryPreset ((int) i);
-        throw Failure { "unknown preset '" + name + "' (see --list-presets)" };
+        return options.jobs > 0 ? options.jobs : std::max (1, juce::SystemStats::getNumCpus());
     }
 
-    std::optional<float> parseChoiceOrBool (juce::RangedAudioParameter& parameter, const juce::String& text)
-    {
-        const auto t = text.trim();
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-        {
-            const int index = choice->choices.indexOf (t, true);
-            if (index >= 0)
-                return (float) index;
-            if (t.containsOnly ("0123456789") && t.isNotEmpty() && t.getIntValue() < choice->choices.size())
-                return (float) t.getIntValue();
-            return std::nullopt;
-        }
-        for (auto* on : { "on", "1", "true", "yes" })
-            if (t.equalsIgnoreCase (on))
-                return 1.0f;
-        for (auto* off : { "off", "0", "false", "no" })
-            if (t.equalsIgnoreCase (off))
-                return 0.0f;
-        return std::nullopt;
-    }
-
-    void applyParameter (OrvanProcessor& processor, const juce::String& id, const juce::String& text)
-    {
-        auto* parameter = processor.getParameters().getParameter (id);
-        if (parameter == nullptr)
-            throw Failure { "unknown parameter '" + id + "' (see --list-params)" };
-
-        // Strict: a value that only looks like a number to the value entry's lenient reading
-        // (1e2 would read 12, x5 would read 5) is an error here.
-        const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
-        const auto value = isFloat ? parseStrictValue (id, text, parameter->getNormalisableRange())
-                                   : parseChoiceOrBool (*parameter, text);
-        if (! value)
-            throw Failure { "cannot read '" + text + "' as a value for " + id };
-        setParameterPlain (*parameter, *value);
-    }
-
-    /** The output file's stream. The audio writer owns and closes it, so it remembers any write that
-        failed, where the caller can still see it: a failed write, or a file that ends up shorter than
-        what was written (JUCE's stream takes a short write at a full disk in silence). */
-    class CheckedFileStream : public juce::OutputStream
-    {
-    public:
-        CheckedFileStream (const juce::File& f, std::shared_ptr<bool> failedFlag)
-            : target (f), file (f), failed (std::move (failedFlag))
-        {
-            note();
-        }
-        ~CheckedFileStream() override
-        {
-            file.flush();
-            note();
-            if (target.getSize() != written)
-                *failed = true;
-        }
-        void flush() override
-        {
-            file.flush();
-            note();
-        }
-        bool setPosition (juce::int64 position) override
-        {
-            const bool ok = file.setPosition (position);
-            note();
-            return ok;
-        }
-        juce::int64 getPosition() override { return file.getPosition(); }
-        bool write (const void* data, size_t numBytes) override
-        {
-            const bool ok = file.write (data, numBytes);
-            if (! ok)
-                *failed = true;
-            written = std::max (written, file.getPosition());
-            note();
-            return ok;
-        }
-
-    private:
-        void note()
-        {
-            if (file.getStatus().failed())
-                *failed = true;
-        }
-
-        juce::File target;
-        juce::FileOutputStream file;
-        std::shared_ptr<bool> failed;
-        juce::int64 written = 0;
-    };
-
-    std::unique_ptr<juce::AudioFormatWriter> makeWriter (OutputFormat format, std::unique_ptr<juce::OutputStream> stream,
-                                                         double sampleRate, int channels)
-    {
-        std::unique_ptr<juce::AudioFormat> audioFormat;
-        int bits = 24;
-        if (format == OutputFormat::flac24)
-            audioFormat = std::make_unique<juce::FlacAudioFormat>();
-        else if (format == OutputFormat::aiff24)
-            audioFormat = std::make_unique<juce::AiffAudioFormat>();
-        else
-            audioFormat = std::make_unique<juce::WavAudioFormat>();
-        if (format == OutputFormat::wav32f)
-            bits = 32; // WAV writes 32-bit samples as IEEE float
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
-        if (writer != nullptr)
-            stream.release(); // the writer owns it now
-        return writer;
-    }
-
-    class ProgressBar
-    {
-    public:
-        ProgressBar (std::ostream& s, bool enabled) : stream (s), shown (enabled) {}
-        ~ProgressBar()
-        {
-            if (shown && lastPercent >= 0)
-                stream << "\n";
-        }
-        void update (double fraction)
-        {
-            const int percent = (int) (fraction * 100.0);
-            if (! shown || percent == lastPercent)
-                return;
-            lastPercent = percent;
-            const int filled = percent * 40 / 100;
-            stream << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (40 - filled), ' ') << "] "
-                   << percent << "%" << std::flush;
-        }
-
-    private:
-        std::ostream& stream;
-        bool shown;
-        int lastPercent = -1;
-    };
-
-    Measurements render (const Options& options, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
+    /** The jobs the command line asks for, refused as a whole (nothing written) when two outputs would
+        collide or an output would replace an input. */
+    std::vector<Job> planJobs (const Options& options)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        const auto inFile = cwd.getChildFile (options.input);
-        const auto outFile = cwd.getChildFile (options.output);
-        if (! inFile.existsAsFile())
-            throw Failure { "input file '" + options.input + "' does not exist" };
-        if (! outFile.getParentDirectory().isDirectory())
-            throw Failure { "output folder '" + outFile.getParentDirectory().getFullPathName() + "' does not exist" };
-        if (outFile.isDirectory())
-            throw Failure { "output '" + options.output + "' is a folder" };
-
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
-        formats.registerFormat (new juce::FlacAudioFormat(), false);
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inFile));
-        if (reader == nullptr)
-            throw Failure { "cannot read '" + options.input + "': not a WAV, AIFF or FLAC file" };
-        const int channels = (int) reader->numChannels;
-        if (channels < 1 || channels > 2)
-            throw Failure { "'" + options.input + "' has " + juce::String (channels) + " channels; only mono and stereo are supported" };
-        const double sampleRate = reader->sampleRate;
-        if (! (sampleRate >= minSampleRate && sampleRate <= maxSampleRate))
-            throw Failure { "'" + options.input + "' has a sample rate of " + juce::String (sampleRate) + " Hz; from "
-                            + juce::String (minSampleRate) + " to " + juce::String (maxSampleRate) + " Hz are supported" };
-
-        OrvanProcessor processor;
-        const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        processor.setChannelLayoutOfBus (true, 0, layout);
-        processor.setChannelLayoutOfBus (false, 0, layout);
-        for (const auto& s : options.settings)
+        std::vector<Job> jobs;
+        if (! options.isBatch())
         {
-            if (s.kind == Setting::Kind::preset)
-                applyPreset (processor, s.name);
-            else
-                applyParameter (processor, s.name, s.value);
+            Job job { cwd.getChildFile (options.inputs[0]), cwd.getChildFile (options.output), options.inputs[0], options.output,
+                      options.format };
+            if (! job.output.getParentDirectory().isDirectory())
+                throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist" };
+            if (job.output.isDirectory())
+                throw Failure { "output '" + options.output + "' is a folder" };
+            jobs.push_back (job);
+        }
+        else
+        {
+            const auto folder = cwd.getChildFile (options.outDir);
+            if (! folder.isDirectory())
+                throw Failure { "output folder '" + options.outDir + "' does not exist" };
+            for (const auto& name : options.inputs)
+            {
+                const auto input = cwd.getChildFile (name);
+                const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : input.getFileExtension();
+                const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + extension);
+                const auto [format, problem] = formatFor (output.getFileName(), options.requestedFormat);
+                if (! format)
+                    throw Failure { problem + " (from '" + name + "'; --format names them all)", commandLineExitCode };
+                jobs.push_back ({ input, output, name, output.getFullPathName(), *format });
+            }
         }
 
-        const int block = options.blockSize;
-        processor.setRateAndBufferSizeDetails (sampleRate, block);
-        processor.prepareToPlay (sampleRate, block);
-        const juce::int64 length = reader->lengthInSamples;
-        const juce::int64 latency = processor.getLatencySamples();
-
-        // Written beside OUT and renamed over it only once complete; the temporary file goes with any failure.
-        juce::TemporaryFile temporary (outFile);
-        auto writeFailed = std::make_shared<bool> (false);
-        auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), writeFailed);
-        if (*writeFailed)
-            throw Failure { "cannot write '" + options.output + "'" };
-        auto writer = makeWriter (options.format, std::move (stream), sampleRate, channels);
-        if (writer == nullptr)
-            throw Failure { "cannot write '" + options.output + "'" };
-
-        Measurements m;
-        ProgressBar progress (err, showProgress && ! options.quiet && length > (juce::int64) (5.0 * sampleRate));
-        juce::AudioBuffer<float> buffer (channels, block);
-        juce::MidiBuffer midi;
-        const auto& meters = processor.getMeters();
-        // Feed the latency's worth of silence after the end and drop as much from the start.
-        for (juce::int64 position = 0; position < length + latency; position += block)
-        {
-            if (stop != nullptr && stop->load())
-                throw Failure { "interrupted; '" + options.output + "' was left as it was", interruptedExitCode };
-            const int n = (int) std::min<juce::int64> (block, length + latency - position);
-            buffer.setSize (channels, n, false, false, true);
-            buffer.clear();
-            if (position < length)
-                reader->read (&buffer, 0, (int) std::min<juce::int64> (n, length - position), position, true, channels > 1);
-            processor.processBlock (buffer, midi);
-
-            m.inputPeak = std::max (m.inputPeak, meters.inputPeakHold());
-            m.outputPeak = std::max (m.outputPeak, meters.outputPeakHold());
-            m.truePeak = std::max (m.truePeak, meters.truePeakHold());
-
-            const juce::int64 first = std::max<juce::int64> (0, latency - position);
-            const juce::int64 last = std::min<juce::int64> (n, length + latency - position);
-            if (last > first && ! writer->writeFromAudioSampleBuffer (buffer, (int) first, (int) (last - first)))
-                throw Failure { "writing '" + options.output + "' failed" };
-            progress.update ((double) (position + n) / (double) (length + latency));
-        }
-        m.maxReductionDb = meters.clipReductionHoldDb();
-        m.shortTermLufs = meters.shortTermLufs();
-        m.integratedLufs = meters.integratedLufs();
-
-        writer.reset(); // finishes the file and closes the stream
-        if (*writeFailed)
-            throw Failure { "writing '" + options.output + "' failed (is the disk full?); it was left as it was" };
-        if (! temporary.overwriteTargetFileWithTemporary())
-            throw Failure { "cannot replace '" + options.output + "'" };
-        return m;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            for (size_t j = 0; j < jobs.size(); ++j)
+            {
+                if (isSameFile (jobs[i].output, jobs[j].input))
+                    throw Failure { "the output '" + jobs[i].outputName + "' would replace the input '" + jobs[j].inputName
+                                        + "'; nothing was written",
+                                    commandLineExitCode };
+                if (j > i && jobs[i].output == jobs[j].output)
+                    throw Failure { "'" + jobs[i].inputName + "' and '" + jobs[j].inputName + "' would both be written to '"
+                                        + jobs[i].outputName + "'; nothing was written",
+                                    commandLineExitCode };
+            }
+        return jobs;
     }
 
-    void printMeasurements (const Measurements& m, bool json, std::ostream& out)
+    int exitCodeOf (const std::vector<FileReport>& reports)
     {
-        if (json)
+        int code = 0;
+        for (const auto& r : reports)
+            if (! r.measurements)
+                code = std::max (code, r.failureCode);
+        return code;
+    }
+
+    void printReports (const std::vector<FileReport>& reports, const std::optional<AlbumReport>& album, const Options& options,
+                       std::ostream& out, std::ostream& err)
+    {
+        const bool several = options.isBatch();
+        for (const auto& r : reports)
         {
-            out << "{\"input_peak_dbfs\": " << jsonLevel (m.inputPeak) << ", \"output_peak_dbfs\": " << jsonLevel (m.outputPeak)
-                << ", \"true_peak_dbtp\": " << jsonLevel (m.truePeak) << ", \"max_reduction_db\": " << twoDecimals (m.maxReductionDb)
-                << ", \"short_term_lufs\": " << twoDecimals (m.shortTermLufs)
-                << ", \"integrated_lufs\": " << twoDecimals (m.integratedLufs) << "}" << std::endl;
-            return;
+            const auto warning = truncationWarning (r);
+            if (warning.isNotEmpty())
+                err << "orvan-render: warning: " << warning << std::endl;
+            if (! several && ! r.measurements)
+                err << "orvan-render: error: " << r.error << (r.failureCode == interruptedExitCode ? "; the output was left as it was" : "")
+                    << std::endl;
         }
-        out << "input peak      " << levelText (m.inputPeak) << " dBFS\n"
-            << "output peak     " << levelText (m.outputPeak) << " dBFS\n"
-            << "true peak       " << levelText (m.truePeak) << " dBTP\n"
-            << "max reduction   " << juce::String (m.maxReductionDb, 2) << " dB\n"
-            << "short-term      " << juce::String (m.shortTermLufs, 2) << " LUFS\n"
-            << "integrated      " << juce::String (m.integratedLufs, 2) << " LUFS" << std::endl;
+        for (const auto& r : reports)
+        {
+            if (! several && ! r.measurements)
+                continue;
+            if (options.json)
+                out << toJson (r, several) << "\n";
+            else
+                printText (r, several, out);
+        }
+        if (album)
+        {
+            if (options.json)
+                out << toJson (*album) << "\n";
+            else
+                printText (*album, out);
+        }
+        out << std::flush;
+
+        juce::StringArray failed;
+        for (const auto& r : reports)
+            if (! r.measurements)
+                failed.add (r.input);
+        if (several && ! failed.isEmpty())
+            err << "orvan-render: " << failed.size() << " of " << reports.size() << " files failed: " << failed.joinIntoString (", ")
+                << std::endl;
+    }
+
+    /** A single file: the existing one-file behaviour, with its progress bar for long files. */
+    std::vector<FileReport> renderSingle (const Job& job, const Options& options, float startDrive, bool showProgress,
+                                          std::ostream& err, const std::atomic<bool>* stop)
+    {
+        bool longFile = false;
+        try
+        {
+            const auto input = openInput (job.input, job.inputName);
+            longFile = (double) input.framesPresent > progressBarMinSeconds * input.sampleRate();
+        }
+        catch (const Failure&)
+        {
+            // renderFile reports it
+        }
+        ProgressBar bar (err, showProgress && ! options.quiet && longFile);
+        return { renderFile (job, options, startDrive, stop, [&] (double f, int pass) { bar.update (f, pass); }) };
+    }
+
+    std::vector<FileReport> renderBatch (const std::vector<Job>& jobs, const Options& options, float startDrive,
+                                         bool showProgress, std::ostream& err, const std::atomic<bool>* stop)
+    {
+        juce::StringArray names;
+        for (const auto& job : jobs)
+            names.add (job.inputName);
+        ProgressBoard board (err, names, showProgress && ! options.quiet);
+        std::vector<FileReport> reports (jobs.size());
+        forEachInParallel ((int) jobs.size(), jobsFor (options), [&] (int i) {
+            reports[(size_t) i] = renderFile (jobs[(size_t) i], options, startDrive, stop,
+                                              [&] (double f, int pass) { board.update (i, f, pass); });
+            board.finish (i, reports[(size_t) i].measurements ? "done" : "failed");
+        });
+        return reports;
+    }
+
+    /** An album: every pass renders all files at one drive, and the album's loudness (all their
+        gating blocks together) decides the next drive. A file that fails is left out of the album. */
+    std::vector<FileReport> renderAlbum (const std::vector<Job>& jobs, const Options& options, float startDrive,
+                                         bool showProgress, std::ostream& err, const std::atomic<bool>* stop,
+                                         std::optional<AlbumReport>& album)
+    {
+        juce::StringArray names;
+        for (const auto& job : jobs)
+            names.add (job.inputName);
+        ProgressBoard board (err, names, showProgress && ! options.quiet);
+        std::vector<FileReport> reports;
+        for (const auto& job : jobs)
+            reports.push_back ({ job.inputName, job.outputName, {}, 0, true, {}, 0 });
+
+        const double target = *options.targetLufs;
+        std::vector<PassResult> closest (jobs.size());
+        double closestMiss = std::numeric_limits<double>::infinity();
+        std::atomic<bool> interrupted { false };
+        int passes = 0;
+        const auto search = searchDrive (startDrive, target, [&] (float drive) {
+            ++passes;
+            std::vector<PassResult> results (jobs.size());
+            forEachInParallel ((int) jobs.size(), jobsFor (options), [&] (int i) {
+                if (reports[(size_t) i].error.isNotEmpty())
+                    return;
+                try
+                {
+                    results[(size_t) i] = renderPass (requestFor (jobs[(size_t) i], options, drive), stop,
+                                                      [&] (double f) { board.update (i, f, passes); });
+                }
+                catch (const Failure& failure)
+                {
+                    reports[(size_t) i].error = failure.message;
+                    reports[(size_t) i].failureCode = failure.exitCode;
+                    interrupted = interrupted || failure.exitCode == interruptedExitCode;
+                    board.finish (i, "failed");
+                }
+            });
+            GatingHistogram together;
+            for (size_t i = 0; i < jobs.size(); ++i)
+                if (reports[i].error.isEmpty())
+                    together.add (results[i].measurements.gating);
+            const double lufs = together.integratedLufs();
+            if (std::abs (lufs - target) < closestMiss && ! interrupted)
+            {
+                closestMiss = std::abs (lufs - target);
+                closest = std::move (results);
+            }
+            return lufs;
+        });
+
+        const bool reached = search.outcome == DriveSearchResult::Outcome::reached && ! interrupted;
+        const auto shortfall = reached ? juce::String() : unreachable (search, target).message;
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            auto& report = reports[i];
+            if (report.error.isNotEmpty())
+                continue;
+            try
+            {
+                if (! reached)
+                    throw Failure { interrupted ? juce::String ("interrupted") : shortfall,
+                                    interrupted ? interruptedExitCode : failedExitCode };
+                closest[i].output->commit();
+                report.measurements = closest[i].measurements;
+                report.passes = search.passes;
+                board.finish ((int) i, "done");
+            }
+            catch (const Failure& failure)
+            {
+                report.error = failure.message;
+                report.failureCode = failure.exitCode;
+                board.finish ((int) i, "failed");
+            }
+        }
+        if (reached)
+            album = AlbumReport { search.lufs, search.driveDb, search.passes };
+        return reports;
     }
 
     void listPresets (std::ostream& out)
@@ -356,7 +368,24 @@ namespace
         }
         out << std::flush;
     }
+
+    std::atomic<bool> signalledStop { false };
+    static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+    void requestStop (int) { signalledStop.store (true); }
 } // namespace
+
+const std::atomic<bool>* installStopSignals()
+{
+    signalledStop.store (false);
+    // Ctrl-C, a kill or a closed terminal end a render cleanly: temporary files go, outputs stay as they were.
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset (&action.sa_mask);
+    for (int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction (signal, &action, nullptr);
+    return &signalledStop;
+}
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
 {
@@ -364,7 +393,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     if (! options)
     {
         err << "orvan-render: " << problem << " (try --help)" << std::endl;
-        return 2;
+        return commandLineExitCode;
     }
 
     switch (options->action)
@@ -382,15 +411,24 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
             break;
     }
 
+    std::vector<Job> jobs;
+    float startDrive = 0.0f;
     try
     {
-        printMeasurements (render (*options, err, showProgress, stop), options->json, out);
-        return 0;
+        jobs = planJobs (*options);
+        startDrive = driveAfterSettings (options->settings); // a bad preset or setting fails here, once
     }
     catch (const Failure& failure)
     {
         err << "orvan-render: error: " << failure.message << std::endl;
         return failure.exitCode;
     }
+
+    std::optional<AlbumReport> album;
+    const auto reports = options->album ? renderAlbum (jobs, *options, startDrive, showProgress, err, stop, album)
+                         : options->isBatch() ? renderBatch (jobs, *options, startDrive, showProgress, err, stop)
+                                              : renderSingle (jobs.front(), *options, startDrive, showProgress, err, stop);
+    printReports (reports, album, *options, out, err);
+    return exitCodeOf (reports);
 }
 } // namespace orvan::render

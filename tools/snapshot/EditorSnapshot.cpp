@@ -78,7 +78,7 @@ namespace
 
     juce::String writePng (const juce::Image& image, const juce::File& target)
     {
-        juce::TemporaryFile temporary (target);
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile); // hidden until it is complete
         {
             juce::FileOutputStream out (temporary.getFile());
             if (! out.openedOk())

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <optional>
+
+namespace orvan::render
+{
+/** An input file opened for reading and checked: a regular file in a format ORVAN reads, mono or
+    stereo, at a rate it runs at. */
+struct InputAudio
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 framesDeclared = 0; ///< what its header says
+    juce::int64 framesPresent = 0; ///< what its data really holds (fewer when the file was cut short)
+
+    int channels() const { return (int) reader->numChannels; }
+    double sampleRate() const { return reader->sampleRate; }
+};
+
+/** Opens and checks an input; throws a Failure naming it (as the user wrote it) when it cannot serve. */
+InputAudio openInput (const juce::File& file, const juce::String& shownName);
+
+/** The frames of audio a WAV or AIFF file holds from the start of its data to the end of the file;
+    nothing for other formats or a layout that cannot be read. */
+std::optional<juce::int64> framesInData (const juce::File& file);
+
+/** True when both name the same file: the same device and inode (links followed), or the same path. */
+bool isSameFile (const juce::File& a, const juce::File& b);
+} // namespace orvan::render
