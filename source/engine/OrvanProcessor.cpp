@@ -410,8 +410,11 @@ bool OrvanProcessor::applyTypedValue (const juce::String& paramId, const juce::S
     const auto value = parseTypedValue (paramId, text, parameter->getNormalisableRange());
     if (! value)
         return false;
-    pushUndoSnapshot();
-    setParameterPlain (*parameter, *value);
+    if (wouldChange (*parameter, *value))
+    {
+        pushUndoSnapshot();
+        setParameterPlain (*parameter, *value);
+    }
     return true;
 }
 
@@ -425,6 +428,18 @@ void OrvanProcessor::pushUndoSnapshot()
 {
     const juce::ScopedLock lock (stateLock);
     history.pushUndoSnapshot();
+}
+
+juce::String OrvanProcessor::captureUndoSnapshot() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return history.makeSnapshot();
+}
+
+void OrvanProcessor::pushUndoSnapshot (const juce::String& snapshot)
+{
+    const juce::ScopedLock lock (stateLock);
+    history.pushUndoSnapshot (snapshot);
 }
 
 void OrvanProcessor::undoLast()

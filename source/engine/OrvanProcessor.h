@@ -61,6 +61,10 @@ public:
     orvan::PresetManager& getPresetManager() noexcept { return presets; }
     void toggleAB();
     void pushUndoSnapshot();
+    /** The state as an undo step would keep it, for an edit that may turn out to change nothing. */
+    juce::String captureUndoSnapshot() const;
+    /** Keeps a snapshot from captureUndoSnapshot as the newest undo step. */
+    void pushUndoSnapshot (const juce::String& snapshot);
     void undoLast();
     int getUndoDepth() const;
     juce::String getAbSlot (int index) const;
@@ -71,8 +75,9 @@ public:
     /** Sets the theme and remembers it in tema.txt. */
     void setThemeIndex (int index);
 
-    /** The value entry: parses typed text for a float parameter, pushes an undo snapshot and sets it.
-        Returns false (nothing pushed, nothing changed) when the text holds no number. */
+    /** The value entry: parses typed text for a float parameter and sets it, with an undo snapshot
+        when the value changes. Returns false (nothing pushed, nothing changed) when the text holds no
+        number. */
     bool applyTypedValue (const juce::String& paramId, const juce::String& text);
 
     // Meters (read-only from the editor).

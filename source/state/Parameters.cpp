@@ -211,6 +211,11 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
+bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue)
+{
+    return parameter.getNormalisableRange().snapToLegalValue (plainValue) != getParameterPlain (parameter);
+}
+
 float getParameterPlain (const juce::RangedAudioParameter& parameter)
 {
     const auto& range = parameter.getNormalisableRange();

@@ -65,6 +65,9 @@ std::optional<float> parseStrictValue (const juce::String& paramId, const juce::
 /** The one way our own code writes a parameter: one change gesture, snapped to the interval. */
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue);
 
+/** True when setParameterPlain with this value would move the parameter. */
+bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue);
+
 /** Plain (denormalised, snapped) current value of a parameter. */
 float getParameterPlain (const juce::RangedAudioParameter& parameter);
 } // namespace orvan

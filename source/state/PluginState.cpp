@@ -114,7 +114,12 @@ void StateHistory::toggleAB()
 
 void StateHistory::pushUndoSnapshot()
 {
-    undoHistory.add (makeSnapshot());
+    pushUndoSnapshot (makeSnapshot());
+}
+
+void StateHistory::pushUndoSnapshot (const juce::String& snapshot)
+{
+    undoHistory.add (snapshot);
     while (undoHistory.size() > maxUndoSteps)
         undoHistory.remove (0);
 }

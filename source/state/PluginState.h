@@ -56,6 +56,8 @@ public:
     void toggleAB();
 
     void pushUndoSnapshot();
+    /** Adds a snapshot taken earlier (before an edit that turned out to change something). */
+    void pushUndoSnapshot (const juce::String& snapshot);
     /** Restores the newest snapshot and drops it; nothing when the history is empty. */
     void undoLast();
     int undoDepth() const noexcept { return undoHistory.size(); }

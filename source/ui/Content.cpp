@@ -61,6 +61,7 @@ Content::Content (OrvanProcessor& p)
 Content::~Content()
 {
     endLinkDrag();
+    controls.clear(); // a control closing a drag still finds this content whole
 }
 
 void Content::createControls()
@@ -85,7 +86,8 @@ void Content::createControls()
 void Content::addControl (std::unique_ptr<ParameterControl> control)
 {
     control->themeSource = [this]() -> const Theme& { return theme(); };
-    control->onGestureStart = [this] { processor.pushUndoSnapshot(); };
+    control->onGestureStart = [this] { pendingUndoStep = processor.captureUndoSnapshot(); };
+    control->onGestureEnd = [this] (bool changed) { keepPendingUndoStep (changed); };
     control->onEditRequest = [this] (ParameterControl& source, juce::RangedAudioParameter& parameter,
                                      juce::Rectangle<float> area) {
         openValueEntry (parameter, area + source.getPosition().toFloat());
@@ -373,8 +375,8 @@ void Content::beginLinkDrag (float y)
     auto* link = processor.getParameters().getParameter (orvan::ParamID::link);
     if (link == nullptr)
         return;
-    // One undo snapshot and one change gesture for the whole drag, so hosts see it as one touch.
-    processor.pushUndoSnapshot();
+    // One change gesture for the whole drag, so hosts see it as one touch, and one undo step if it moved.
+    pendingUndoStep = processor.captureUndoSnapshot();
     link->beginChangeGesture();
     linkDrag = { true, link->getValue(), y };
 }
@@ -385,14 +387,27 @@ void Content::endLinkDrag()
         return;
     linkDrag.active = false;
     if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
+    {
         link->endChangeGesture();
+        keepPendingUndoStep (link->getValue() != linkDrag.startValue);
+    }
+}
+
+void Content::keepPendingUndoStep (bool changed)
+{
+    if (changed && pendingUndoStep.isNotEmpty())
+        processor.pushUndoSnapshot (pendingUndoStep);
+    pendingUndoStep = {};
 }
 
 void Content::setParameterFromEditor (const juce::String& parameterId, float plainValue)
 {
-    processor.pushUndoSnapshot();
-    if (auto* parameter = processor.getParameters().getParameter (parameterId))
+    auto* parameter = processor.getParameters().getParameter (parameterId);
+    if (parameter != nullptr && orvan::wouldChange (*parameter, plainValue))
+    {
+        processor.pushUndoSnapshot();
         orvan::setParameterPlain (*parameter, plainValue);
+    }
     repaint();
 }
 

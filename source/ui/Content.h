@@ -75,7 +75,8 @@ public:
     // Actions shared by the regions.
     OrvanProcessor& getProcessor() noexcept { return processor; }
     const OrvanProcessor& getProcessor() const noexcept { return processor; }
-    /** An edit the undo button can take back: one snapshot, one change gesture, then a repaint. */
+    /** An edit the undo button can take back: one snapshot and one change gesture when it moves the
+        value (nothing when the value is already there), then a repaint. */
     void setParameterFromEditor (const juce::String& parameterId, float plainValue);
     /** Repaints every control and the whole panel. */
     void repaintAll();
@@ -139,6 +140,7 @@ private:
     void createControls();
     void addControl (std::unique_ptr<ParameterControl> control);
     void endLinkDrag();
+    void keepPendingUndoStep (bool changed);
     void saveDialogClosed (int result, const juce::String& name);
 
     struct LinkDrag
@@ -146,6 +148,10 @@ private:
         bool active = false;
         float startValue = 0.0f, startY = 0.0f;
     };
+
+    /** The state before a press on a control or the link value, kept as an undo step only if the
+        press changes something. */
+    juce::String pendingUndoStep;
 
     HitZones zones;
     WaveformHistory waveform;

@@ -42,12 +42,20 @@ void ParameterControl::endGesture()
         return;
     gestureOpen = false;
     parameter.endChangeGesture();
+    pressEnded();
+}
+
+void ParameterControl::pressEnded()
+{
+    if (onGestureEnd)
+        onGestureEnd (value() != pressValue);
 }
 
 void ParameterControl::mouseDown (const juce::MouseEvent& event)
 {
     endGesture(); // a press without its release (focus stolen mid-drag) must not leave one open
     resetMode = event.mods.isCtrlDown() || event.mods.isAltDown();
+    pressValue = value();
     if (onGestureStart)
         onGestureStart();
 
@@ -56,6 +64,7 @@ void ParameterControl::mouseDown (const juce::MouseEvent& event)
         parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (parameter.getDefaultValue());
         parameter.endChangeGesture();
+        pressEnded();
         repaint();
         return;
     }

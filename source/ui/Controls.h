@@ -10,8 +10,9 @@ namespace orui
 {
 /** What knobs and faders share: one bound parameter, vertical drag with Shift for fine steps,
     Ctrl- or Alt-click to reset, the wheel, and a double-click that asks for typed entry. Every press
-    is one change gesture (a reset press a complete one of its own) and one undo snapshot, taken by
-    onGestureStart; the wheel makes one gesture per step and no snapshot. */
+    is one change gesture (a reset press a complete one of its own), announced by onGestureStart and
+    closed by onGestureEnd, which says whether the press moved the value (an undo step is kept only
+    then); the wheel makes one gesture per step and no undo step. */
 class ParameterControl : public juce::Component
 {
 public:
@@ -40,6 +41,7 @@ public:
 
     ThemeSource themeSource;
     std::function<void()> onGestureStart;
+    std::function<void (bool changed)> onGestureEnd;
     EditRequest onEditRequest;
 
 protected:
@@ -48,11 +50,13 @@ protected:
 
 private:
     void endGesture();
+    void pressEnded();
 
     juce::RangedAudioParameter& parameter;
     const juce::String name;
     const bool bipolar;
     float dragStartValue = 0.0f, dragStartY = 0.0f;
+    float pressValue = 0.0f;
     bool resetMode = false;
     bool gestureOpen = false;
 };

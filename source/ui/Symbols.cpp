@@ -25,40 +25,45 @@ namespace
 
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    /** Symbol sizes follow Poppins' capital height, about two thirds of its ascent. */
-    float capHeight (const juce::Font& font) { return font.getAscent() * 0.66f; }
+    /** Where a symbol's ink sits and how far it advances, in 2048ths of the em of a common text font
+        that has these glyphs (DejaVu Sans): x from the pen position, y up from the baseline. So each
+        is drawn at the size a reader knows it at, whatever Poppins' own proportions are. */
+    struct Box
+    {
+        float left, bottom, right, top, advance;
+    };
 
-    float sideBearing (const juce::Font& font) { return capHeight (font) * 0.12f; }
+    constexpr Box boxOf (juce::juce_wchar c) noexcept
+    {
+        switch (c)
+        {
+            case leftTriangle:
+            case rightTriangle:
+            case downTriangle:
+            case upTriangle: return { 6, 22, 1022, 1042, 1028 };
+            case undoArrow: return { 45, 416, 1637, 1368, 1716 };
+            case gear: return { 194, -35, 1642, 1488, 1836 };
+            case cross: return { 259, 148, 1457, 1345, 1716 };
+            case check: return { 307, 198, 1367, 1290, 1716 };
+            case delta: return { 16, 0, 1384, 1493, 1401 };
+            case rightArrow: return { 117, 204, 1616, 1080, 1716 };
+            case upArrow: return { 419, 0, 1295, 1500, 1716 };
+            case heavyLine: return { 0, 532, 1233, 876, 1233 };
+            case bar: return { 186, -250, 941, 1314, 1127 };
+            default: return { 0, 0, 0, 0, 0 };
+        }
+    }
+
+    /** That font's em for a font of this height (its ascent plus descent is 2384/2048 em). */
+    float emOf (const juce::Font& font) { return font.getHeight() * (2048.0f / 2384.0f); }
 
     float strokeWidth (const juce::Font& font)
     {
         const auto style = font.getTypefaceStyle();
-        const float c = capHeight (font);
+        const float em = emOf (font);
         if (style.containsIgnoreCase ("bold"))
-            return c * 0.16f;
-        return style.containsIgnoreCase ("medium") ? c * 0.13f : c * 0.11f;
-    }
-
-    /** Width of the symbol's ink, without side bearings; 0 for a character that is not drawn here. */
-    float inkWidth (juce::juce_wchar c, float cap) noexcept
-    {
-        switch (c)
-        {
-            case cross: return 0.78f * cap;
-            case check: return 0.95f * cap;
-            case delta: return 0.92f * cap;
-            case undoArrow: return 0.98f * cap;
-            case gear: return 1.1f * cap;
-            case leftTriangle:
-            case rightTriangle: return 0.46f * cap;
-            case downTriangle:
-            case upTriangle: return 0.6f * cap;
-            case heavyLine: return 1.1f * cap;
-            case bar: return 0.48f * cap;
-            case rightArrow: return 0.95f * cap;
-            case upArrow: return 0.7f * cap;
-            default: return 0.0f;
-        }
+            return em * 0.11f;
+        return style.containsIgnoreCase ("medium") ? em * 0.09f : em * 0.075f;
     }
 
     juce::Path stroked (const juce::Path& centreLine, float width)
@@ -76,11 +81,12 @@ namespace
         return p;
     }
 
-    juce::Path gearPath (float cap)
+    juce::Path gearPath (juce::Rectangle<float> ink)
     {
         constexpr int teeth = 8;
-        const float outer = 0.55f * cap, root = 0.40f * cap, hole = 0.17f * cap;
-        const juce::Point<float> centre { outer, -0.5f * cap };
+        const float outer = 0.5f * std::min (ink.getWidth(), ink.getHeight());
+        const float root = 0.74f * outer, hole = 0.32f * outer;
+        const auto centre = ink.getCentre();
         juce::Path p;
         for (int i = 0; i < teeth * 4; ++i)
         {
@@ -99,74 +105,73 @@ namespace
         return p;
     }
 
-    juce::Path inkPath (juce::juce_wchar c, float cap, float stroke)
+    juce::Path undoPath (juce::Rectangle<float> ink, float stroke)
     {
-        const float w = inkWidth (c, cap);
-        const float mid = -0.5f * cap;
+        // An arc open at the bottom, its left end a filled arrowhead pointing down.
+        const float head = 0.42f * ink.getHeight();
+        const float radius = 0.5f * std::min (ink.getWidth() - head, ink.getHeight()) - 0.5f * stroke;
+        const juce::Point<float> centre { ink.getRight() - radius - 0.5f * stroke, ink.getY() + radius + 0.5f * stroke };
+        juce::Path line;
+        line.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, pi * 0.6f, -pi * 0.5f, true);
+        auto arrow = stroked (line, stroke);
+        const float tipX = centre.x - radius;
+        arrow.addPath (triangle ({ tipX, ink.getBottom() }, { tipX - 0.5f * head, centre.y - 0.1f * head },
+                                 { tipX + 0.5f * head, centre.y - 0.1f * head }));
+        return arrow;
+    }
+
+    /** The symbol drawn into its ink box (y downward, as paths are drawn). */
+    juce::Path inkPath (juce::juce_wchar c, juce::Rectangle<float> ink, float stroke)
+    {
+        const float l = ink.getX(), r = ink.getRight(), t = ink.getY(), b = ink.getBottom();
+        const float midX = ink.getCentreX(), midY = ink.getCentreY();
+        const float half = 0.5f * stroke; // strokes stay inside the box
         juce::Path line;
         switch (c)
         {
             case cross:
-                line.startNewSubPath (0.0f, mid - w * 0.5f);
-                line.lineTo (w, mid + w * 0.5f);
-                line.startNewSubPath (w, mid - w * 0.5f);
-                line.lineTo (0.0f, mid + w * 0.5f);
+                line.startNewSubPath (l + half, t + half);
+                line.lineTo (r - half, b - half);
+                line.startNewSubPath (r - half, t + half);
+                line.lineTo (l + half, b - half);
                 return stroked (line, stroke);
             case check:
-                line.startNewSubPath (0.0f, -0.45f * cap);
-                line.lineTo (0.36f * cap, -0.08f * cap);
-                line.lineTo (w, -0.9f * cap);
+                line.startNewSubPath (l + half, midY);
+                line.lineTo (l + 0.36f * ink.getWidth(), b - half);
+                line.lineTo (r - half, t + half);
                 return stroked (line, stroke);
             case delta:
-            {
-                const float inset = stroke * 0.5f;
-                line.startNewSubPath (w * 0.5f, -cap + inset);
-                line.lineTo (w - inset, -inset);
-                line.lineTo (inset, -inset);
+                line.startNewSubPath (midX, t + half);
+                line.lineTo (r - half, b - half);
+                line.lineTo (l + half, b - half);
                 line.closeSubPath();
                 return stroked (line, stroke);
-            }
-            case undoArrow:
-            {
-                const float radius = 0.36f * cap;
-                const juce::Point<float> centre { w * 0.5f + 0.05f * cap, -0.42f * cap };
-                line.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, pi * 0.55f, -pi * 0.5f, true);
-                auto arrow = stroked (line, stroke);
-                const float tipX = centre.x - radius;
-                arrow.addPath (triangle ({ tipX, centre.y + 0.32f * cap }, { tipX - 0.22f * cap, centre.y - 0.04f * cap },
-                                         { tipX + 0.22f * cap, centre.y - 0.04f * cap }));
-                return arrow;
-            }
-            case gear: return gearPath (cap);
-            case leftTriangle: return triangle ({ 0.0f, mid }, { w, mid - 0.3f * cap }, { w, mid + 0.3f * cap });
-            case rightTriangle: return triangle ({ w, mid }, { 0.0f, mid - 0.3f * cap }, { 0.0f, mid + 0.3f * cap });
-            case downTriangle: return triangle ({ 0.0f, mid - 0.23f * cap }, { w, mid - 0.23f * cap }, { w * 0.5f, mid + 0.27f * cap });
-            case upTriangle: return triangle ({ 0.0f, mid + 0.23f * cap }, { w, mid + 0.23f * cap }, { w * 0.5f, mid - 0.27f * cap });
+            case undoArrow: return undoPath (ink, stroke);
+            case gear: return gearPath (ink);
+            case leftTriangle: return triangle ({ l, midY }, { r, t }, { r, b });
+            case rightTriangle: return triangle ({ r, midY }, { l, t }, { l, b });
+            case downTriangle: return triangle ({ l, t }, { r, t }, { midX, b });
+            case upTriangle: return triangle ({ l, b }, { r, b }, { midX, t });
             case heavyLine:
-            {
-                juce::Path p;
-                p.addRectangle (0.0f, -0.5f * cap, w, 0.2f * cap);
-                return p;
-            }
             case bar:
             {
                 juce::Path p;
-                p.addRectangle (0.0f, -0.92f * cap, w, 0.92f * cap);
+                p.addRectangle (ink);
                 return p;
             }
             case rightArrow:
-                line.startNewSubPath (0.0f, mid);
-                line.lineTo (w, mid);
-                line.startNewSubPath (w - 0.32f * cap, mid - 0.3f * cap);
-                line.lineTo (w, mid);
-                line.lineTo (w - 0.32f * cap, mid + 0.3f * cap);
+                line.startNewSubPath (l + half, midY);
+                line.lineTo (r - half, midY);
+                line.startNewSubPath (r - half - 0.5f * ink.getHeight(), t + half);
+                line.lineTo (r - half, midY);
+                line.lineTo (r - half - 0.5f * ink.getHeight(), b - half);
                 return stroked (line, stroke);
             case upArrow:
-                line.startNewSubPath (w * 0.5f, 0.0f);
-                line.lineTo (w * 0.5f, -cap);
-                line.startNewSubPath (w * 0.5f - 0.3f * cap, -cap + 0.32f * cap);
-                line.lineTo (w * 0.5f, -cap);
-                line.lineTo (w * 0.5f + 0.3f * cap, -cap + 0.32f * cap);
+                line.startNewSubPath (midX, b);
+                line.lineTo (midX, t + half);
+                line.startNewSubPath (l + half, t + half + 0.5f * ink.getWidth());
+                line.lineTo (midX, t + half);
+                line.lineTo (r - half, t + half + 0.5f * ink.getWidth());
                 return stroked (line, stroke);
             default: return {};
         }
@@ -175,19 +180,24 @@ namespace
 
 bool isDrawnSymbol (juce::juce_wchar c) noexcept
 {
-    return inkWidth (c, 1.0f) > 0.0f; // every drawn symbol has a width; every other character has none
+    return boxOf (c).advance > 0.0f; // every drawn symbol advances; every other character has no box
+}
+
+juce::Rectangle<float> symbolInkBox (juce::juce_wchar c, const juce::Font& font)
+{
+    const auto box = boxOf (c);
+    const float unit = emOf (font) / 2048.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (box.left * unit, -box.top * unit, box.right * unit, -box.bottom * unit);
 }
 
 juce::Path symbolPath (juce::juce_wchar c, const juce::Font& font)
 {
-    auto path = inkPath (c, capHeight (font), strokeWidth (font));
-    path.applyTransform (juce::AffineTransform::translation (sideBearing (font), 0.0f));
-    return path;
+    return inkPath (c, symbolInkBox (c, font), strokeWidth (font));
 }
 
 float symbolAdvance (juce::juce_wchar c, const juce::Font& font)
 {
-    return inkWidth (c, capHeight (font)) + 2.0f * sideBearing (font);
+    return boxOf (c).advance * emOf (font) / 2048.0f;
 }
 
 TextLine::TextLine (const juce::String& text, const juce::Font& f, float spacing) : font (f)

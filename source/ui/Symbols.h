@@ -10,8 +10,12 @@ namespace orui
     Without font fallback they would draw as nothing, so the text routines draw them as paths. */
 bool isDrawnSymbol (juce::juce_wchar c) noexcept;
 
-/** A drawn symbol's outline for a font, with its origin at the left end of the baseline. */
+/** A drawn symbol's outline for a font, with its origin at the left end of the baseline. It fills
+    the ink box the symbol has in a common text font of the same height, so it reads at its usual size. */
 juce::Path symbolPath (juce::juce_wchar c, const juce::Font& font);
+
+/** The box a drawn symbol's ink fills, relative to the pen position on the baseline. */
+juce::Rectangle<float> symbolInkBox (juce::juce_wchar c, const juce::Font& font);
 
 /** How far a drawn symbol advances the line (the font's extra kerning not included). */
 float symbolAdvance (juce::juce_wchar c, const juce::Font& font);

@@ -145,14 +145,17 @@ TEST (ContentFrame, SetFromTheEditorPushesOneSnapshotAndOneGesture)
     EXPECT_NEAR (getParam (*f.processor, ParamID::drive), 4.01f, 1e-4f);
 }
 
-TEST (ContentFrame, SetFromTheEditorWithAnUnknownIdChangesNothingButTheHistory)
+TEST (ContentFrame, SetFromTheEditorKeepsAnUndoStepOnlyWhenItChangesSomething)
 {
     const ScopedDataFolder folder;
     EditorFixture f;
     GestureCounter gestures (*f.processor);
     f.content().setParameterFromEditor ("nope", 1.0f);
-    EXPECT_EQ (f.processor->getUndoDepth(), 1);
+    f.content().setParameterFromEditor (ParamID::drive, 0.0f); // already there
+    EXPECT_EQ (f.processor->getUndoDepth(), 0);
     EXPECT_EQ (gestures.begins, 0);
+    f.content().setParameterFromEditor (ParamID::drive, 3.0f);
+    EXPECT_EQ (f.processor->getUndoDepth(), 1);
 }
 
 TEST (ContentFrame, PaintOrderDrawsTheOverlayOverTheDisplays)

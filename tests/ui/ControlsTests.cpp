@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
 #include "state/Parameters.h"
+#include "ui/Footer.h"
 #include "ui/TextFormats.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,44 @@ TEST (Controls, TheWheelStepsWithoutUndoSnapshots)
     EXPECT_EQ (f.processor->getUndoDepth(), depth);
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
+}
+
+TEST (Controls, APressThatChangesNothingLeavesNoUndoStep)
+{
+    // Three clicks on SUAVIDAD, a drag that comes back to where it started, a reset of a knob already
+    // at its default: every press is still one gesture, but none is a step to undo.
+    ControlFixture f;
+    GestureCounter gestures (*f.processor);
+    auto& soft = f.control (ParamID::soft);
+    for (int i = 0; i < 3; ++i)
+        f.drag (soft, 0.0f);
+    soft.mouseDown (mouseEventAt (soft, { 20.0f, 100.0f }));
+    soft.mouseDrag (mouseEventAt (soft, { 20.0f, 60.0f }));
+    soft.mouseDrag (mouseEventAt (soft, { 20.0f, 100.0f }));
+    soft.mouseUp (mouseEventAt (soft, { 20.0f, 100.0f }));
+    f.drag (f.control (ParamID::drive), 0.0f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    EXPECT_EQ (gestures.begins, 5);
+    EXPECT_EQ (gestures.ends, 5);
+
+    // A press that moves it keeps exactly one, which takes it back.
+    const float before = f.value (ParamID::soft);
+    f.drag (soft, -30.0f);
+    EXPECT_EQ (f.processor->getUndoDepth(), 1);
+    f.processor->undoLast();
+    EXPECT_EQ (f.value (ParamID::soft), before);
+
+    // The same for the stereo link value: a press alone leaves nothing, a drag one step.
+    auto& c = f.content();
+    paintEditor (*f.editor); // registers the link value's zone
+    const auto link = orui::footer::linkValue.getCentre();
+    c.mouseDown (mouseEventAt (c, link));
+    c.mouseUp (mouseEventAt (c, link));
+    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    c.mouseDown (mouseEventAt (c, link));
+    c.mouseDrag (mouseEventAt (c, link + juce::Point<float> (0.0f, 40.0f)));
+    c.mouseUp (mouseEventAt (c, link + juce::Point<float> (0.0f, 40.0f)));
+    EXPECT_EQ (f.processor->getUndoDepth(), 1);
 }
 
 TEST (Controls, ClosingTheEditorMidDragEndsTheGesture)

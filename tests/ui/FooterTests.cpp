@@ -97,7 +97,7 @@ TEST (Footer, SwitchesAndChoices)
         f.click (area);
         EXPECT_EQ (getParam (*f.processor, id), 1.0f) << id;
     }
-    EXPECT_EQ (f.processor->getUndoDepth(), depth + 7);
+    EXPECT_EQ (f.processor->getUndoDepth(), depth + 6); // the second "4x" changed nothing, so it left no step
 }
 
 TEST (Footer, ResetClearsAtOnceAndConfirmsFor900Ms)
