@@ -240,6 +240,12 @@ void Content::text (juce::Graphics& g, const juce::String& s, juce::Rectangle<fl
     drawLabelText (g, s, area, size, weight, colour, justification, spacing);
 }
 
+void Content::fittedText (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float size, int weight,
+                          juce::Colour colour, juce::Justification justification, float spacing) const
+{
+    text (g, fitLabelText (s, area.getWidth(), size, weight, spacing), area, size, weight, colour, justification, spacing);
+}
+
 void Content::card (juce::Graphics& g, juce::Rectangle<float> r) const
 {
     const auto& t = theme();
@@ -434,12 +440,16 @@ void Content::openSaveDialog()
 
 void Content::saveDialogClosed (int result, const juce::String& name)
 {
+    if (result == SaveDialog::saveResult && ! processor.getPresetManager().savePresetFile (name))
+    {
+        saveDialog->showFailure(); // nothing was saved: say so, and let the user try another name
+        return;
+    }
     // Deleted from the message queue, never inside the dialog's own callback.
     std::shared_ptr<SaveDialog> closing (saveDialog.release());
+    closing->exitModalState (result);
     removeChildComponent (closing.get());
     juce::MessageManager::callAsync ([closing] {});
-    if (result == SaveDialog::saveResult)
-        processor.getPresetManager().savePresetFile (name);
     repaintAll();
 }
 

@@ -47,6 +47,9 @@ public:
     /** One line of text, never shortened; spacing is extra pixels per character. */
     void text (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
                juce::Colour colour, juce::Justification justification, float spacing = 0.0f) const;
+    /** The same for text a user controls (a preset name): shortened with an ellipsis to the area. */
+    void fittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
+                     juce::Colour colour, juce::Justification justification, float spacing = 0.0f) const;
     /** The standard panel: drop shadow, vertical gradient, outline, radius 16. */
     void card (juce::Graphics& g, juce::Rectangle<float> area) const;
     /** A recessed well for plots and meters. */

@@ -12,7 +12,6 @@ namespace
     const juce::Rectangle<float> emblemArea { 22.0f, 17.0f, 54.0f, 54.0f };
     const juce::Rectangle<float> titleArea { 86.0f, 20.0f, 230.0f, 48.0f };
     const juce::Rectangle<float> presetBox { 480.0f, 25.0f, 280.0f, 38.0f };
-    const juce::Rectangle<float> presetArrows { 724.0f, 25.0f, 30.0f, 38.0f };
     const juce::Rectangle<float> previousZone { 724.0f, 25.0f, 18.0f, 38.0f };
     const juce::Rectangle<float> nextZone { 742.0f, 25.0f, 18.0f, 38.0f };
     const juce::Rectangle<float> presetMenuZone { 480.0f, 25.0f, 244.0f, 38.0f };
@@ -63,9 +62,11 @@ namespace
         auto& processor = content.getProcessor();
         content.buttonBox (g, presetBox, {}, false, 10.0f);
         content.text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
-        content.text (g, processor.getPresetManager().getCurrentPresetName(), { 554.0f, 25.0f, 170.0f, 38.0f }, 11.5f, bold,
-                      t.text, juce::Justification::centredLeft);
-        content.text (g, utf8 ("\xe2\x97\x82 \xe2\x96\xb8"), presetArrows, 11.0f, regular, t.textDim, juce::Justification::centred);
+        content.fittedText (g, processor.getPresetManager().getCurrentPresetName(), presetNameArea, 11.5f, bold, t.text,
+                            juce::Justification::centredLeft);
+        // Each arrow centred on its own click zone, where the pointer goes for it.
+        content.text (g, utf8 ("\xe2\x97\x82"), previousZone, 11.0f, regular, t.textDim, juce::Justification::centred);
+        content.text (g, utf8 ("\xe2\x96\xb8"), nextZone, 11.0f, regular, t.textDim, juce::Justification::centred);
 
         content.buttonBox (g, themeBox, {}, false, 10.0f);
         content.text (g, "TEMA", { 784.0f, 25.0f, 50.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);

@@ -22,6 +22,9 @@ namespace settingsMenu
     inline constexpr int windowPercents[] = { 60, 75, 90, 100, 115, 130 };
 }
 
+/** Where the current preset's name is drawn (shortened to fit). */
+inline const juce::Rectangle<float> presetNameArea { 554.0f, 25.0f, 170.0f, 38.0f };
+
 /** "A / b" while slot A is active, "a / B" while B is. */
 juce::String abText (int abIndex);
 

@@ -1,16 +1,22 @@
 #include "ui/SaveDialog.h"
 
+#include "ui/Theme.h"
+
 namespace orui
 {
 namespace
 {
-    constexpr int boxWidth = 380, boxHeight = 178, margin = 22, buttonWidth = 120, buttonHeight = 34;
+    constexpr int boxWidth = 380, boxHeight = 196, margin = 22, buttonWidth = 120, buttonHeight = 34;
+    constexpr int headerHeight = 58, fieldHeight = 30, messageHeight = 18;
+    constexpr float fieldFontSize = 15.0f, messageFontSize = 12.0f;
     const juce::Colour scrim { 0x8c000000 };
+    const juce::Colour failureColour { 0xffff5a6a };
 } // namespace
 
 SaveDialog::SaveDialog (Done d) : done (std::move (d))
 {
     name.setName ("name");
+    name.setFont (makeFont (fieldFontSize, regular)); // the field is drawn by the framework, in its own font otherwise
     name.setText ("Mi preset", false);
     name.setMultiLine (false);
     name.onReturnKey = [this] { finish (saveResult); };
@@ -46,8 +52,8 @@ juce::Rectangle<int> SaveDialog::box() const
 void SaveDialog::resized()
 {
     auto area = box().reduced (margin);
-    area.removeFromTop (58); // title and message
-    name.setBounds (area.removeFromTop (30));
+    area.removeFromTop (headerHeight); // title and message
+    name.setBounds (area.removeFromTop (fieldHeight));
     auto buttons = area.removeFromBottom (buttonHeight);
     save.setBounds (buttons.removeFromRight (buttonWidth));
     buttons.removeFromRight (10);
@@ -70,6 +76,19 @@ void SaveDialog::paint (juce::Graphics& g)
     g.drawText ("Guardar preset", text.removeFromTop (26), juce::Justification::centredLeft, false);
     g.setFont (lf.getAlertWindowMessageFont());
     g.drawText ("Nombre del preset:", text.removeFromTop (26), juce::Justification::centredLeft, false);
+    if (message.isNotEmpty())
+    {
+        const auto line = name.getBounds().translated (0, fieldHeight + 4).withHeight (messageHeight).toFloat();
+        drawLabelText (g, message, line, messageFontSize, medium, failureColour, juce::Justification::centredLeft, 0.0f);
+    }
+}
+
+void SaveDialog::showFailure()
+{
+    message = juce::String::fromUTF8 (failureText);
+    finished = false; // another answer may follow
+    name.grabKeyboardFocus();
+    repaint();
 }
 
 bool SaveDialog::keyPressed (const juce::KeyPress& key)
@@ -93,7 +112,6 @@ void SaveDialog::finish (int result)
     if (finished)
         return;
     finished = true;
-    exitModalState (result);
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SaveDialog> (this), result, typed = name.getText()] {
         if (safe != nullptr && safe->done)
             safe->done (result, typed);

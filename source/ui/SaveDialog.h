@@ -9,7 +9,7 @@ namespace orui
 /** "Guardar preset": asks for a name over the whole window, modal, inside the editor (so it scales
     with it and cannot fall behind a host's window). GUARDAR or Return answers 1, CANCELAR or
     Escape answers 0; the answer arrives through the message queue, so the owner may delete the
-    dialog when it comes. */
+    dialog when it comes, or keep it open with showFailure when the save did not happen. */
 class SaveDialog : public juce::Component
 {
 public:
@@ -24,6 +24,13 @@ public:
 
     juce::TextEditor& getNameField() noexcept { return name; }
 
+    /** Says that the preset was not saved and waits for another answer. */
+    void showFailure();
+    /** The line under the name: empty, or why the last answer saved nothing. */
+    const juce::String& getMessage() const noexcept { return message; }
+
+    static constexpr const char* failureText = "No se pudo guardar el preset";
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -35,6 +42,7 @@ private:
 
     Done done;
     juce::TextEditor name;
+    juce::String message;
     juce::TextButton save { "GUARDAR" }, cancel { "CANCELAR" };
     bool finished = false;
 

@@ -41,7 +41,7 @@ namespace
             case rightTriangle:
             case downTriangle:
             case upTriangle: return { 6, 22, 1022, 1042, 1028 };
-            case undoArrow: return { 45, 416, 1637, 1368, 1716 };
+            case undoArrow: return { 45, 100, 1637, 1493, 1716 }; // as wide as the glyph, as tall as a capital
             case gear: return { 194, -35, 1642, 1488, 1836 };
             case cross: return { 259, 148, 1457, 1345, 1716 };
             case check: return { 307, 198, 1367, 1290, 1716 };
@@ -107,16 +107,19 @@ namespace
 
     juce::Path undoPath (juce::Rectangle<float> ink, float stroke)
     {
-        // An arc open at the bottom, its left end a filled arrowhead pointing down.
-        const float head = 0.42f * ink.getHeight();
-        const float radius = 0.5f * std::min (ink.getWidth() - head, ink.getHeight()) - 0.5f * stroke;
-        const juce::Point<float> centre { ink.getRight() - radius - 0.5f * stroke, ink.getY() + radius + 0.5f * stroke };
+        // An arc over the top from the right side round to the left, then down into a filled
+        // arrowhead pointing down.
+        const float half = 0.5f * stroke;
+        const float head = std::max (0.5f * ink.getHeight(), 2.5f * stroke);
+        const float headBase = ink.getBottom() - 0.8f * head;
+        const float radius = 0.5f * (ink.getWidth() - 0.5f * head - half);
+        const juce::Point<float> centre { ink.getRight() - half - radius, ink.getY() + half + radius };
         juce::Path line;
-        line.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, pi * 0.6f, -pi * 0.5f, true);
-        auto arrow = stroked (line, stroke);
+        line.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, pi * 0.7f, -pi * 0.5f, true);
         const float tipX = centre.x - radius;
-        arrow.addPath (triangle ({ tipX, ink.getBottom() }, { tipX - 0.5f * head, centre.y - 0.1f * head },
-                                 { tipX + 0.5f * head, centre.y - 0.1f * head }));
+        line.lineTo (tipX, std::max (centre.y, headBase));
+        auto arrow = stroked (line, stroke);
+        arrow.addPath (triangle ({ tipX, ink.getBottom() }, { tipX - 0.5f * head, headBase }, { tipX + 0.5f * head, headBase }));
         return arrow;
     }
 

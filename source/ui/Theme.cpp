@@ -115,3 +115,22 @@ float labelTextWidth (const juce::String& text, float height, int weight, float 
     return TextLine (text, labelFont (height, weight, tracking)).getWidth();
 }
 } // namespace orui
+
+namespace orui
+{
+juce::String fitLabelText (const juce::String& text, float maxWidth, float height, int weight, float tracking)
+{
+    if (labelTextWidth (text, height, weight, tracking) <= maxWidth)
+        return text;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto shortened = [&] (int length) { return text.substring (0, length).trimEnd() + ellipsis; };
+    // The longest start that fits with the ellipsis (width grows with length).
+    int fits = 0, tooLong = text.length();
+    while (tooLong - fits > 1)
+    {
+        const int middle = (fits + tooLong) / 2;
+        (labelTextWidth (shortened (middle), height, weight, tracking) <= maxWidth ? fits : tooLong) = middle;
+    }
+    return fits > 0 ? shortened (fits) : juce::String();
+}
+} // namespace orui

@@ -74,4 +74,8 @@ void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour col
 
 /** Width of the text drawLabelText would draw. */
 float labelTextWidth (const juce::String& text, float height, int weight, float tracking = 0.0f);
+
+/** The text as it fits into maxWidth when drawn by drawLabelText: whole when it fits, otherwise
+    cut at a character and ended with an ellipsis, for text a user can make as long as they like. */
+juce::String fitLabelText (const juce::String& text, float maxWidth, float height, int weight, float tracking = 0.0f);
 } // namespace orui

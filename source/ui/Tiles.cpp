@@ -39,8 +39,9 @@ namespace
 
         content.text (g, utf8 (tile.title), { 70.0f, y + 12.0f, 170.0f, 22.0f }, 11.5f, bold,
                       open || tile.on ? t.accent : t.text, juce::Justification::centredLeft, 2.0f);
-        content.text (g, tile.subtitle, { 56.0f, y + 38.0f, 200.0f, 16.0f }, 9.0f, medium, t.textDim,
-                      juce::Justification::centredLeft);
+        // A long tone summary stops short of the switch.
+        content.fittedText (g, tile.subtitle, { 56.0f, y + 38.0f, 200.0f, 16.0f }, 9.0f, medium, t.textDim,
+                            juce::Justification::centredLeft);
         content.text (g, utf8 (open ? "CERRAR \xe2\x96\xb4" : "ABRIR \xe2\x96\xb8"), { 56.0f, y + 54.0f, 120.0f, 14.0f }, 8.5f,
                       bold, open ? t.accent : withAlpha (t.textDim, 204), juce::Justification::centredLeft, 1.5f);
 

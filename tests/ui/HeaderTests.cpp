@@ -5,6 +5,8 @@
 #include "state/PresetManager.h"
 #include "ui/Footer.h"
 #include "ui/Header.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,35 @@ TEST (SaveDialog, ReturnSavesEscapeDoesNotAndNamesStayInTheFolder)
     EXPECT_FALSE (presetsFolder.getChildFile ("y").exists());
 }
 
+TEST (SaveDialog, AFailedSaveSaysSoStaysOpenAndWritesNothing)
+{
+    HeaderFixture f;
+    const auto presets = PresetManager::presetsFolder();
+    // A folder of that name, with something in it, cannot be replaced by a file.
+    ASSERT_TRUE (presets.getChildFile ("Mi preset.zelp").getChildFile ("keep").create());
+    f.content().openSaveDialog();
+    auto* dialog = f.content().getSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getNameField().getFont().getTypefaceName(), "Poppins");
+    EXPECT_TRUE (dialog->getMessage().isEmpty());
+
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessageLoop();
+    ASSERT_EQ (f.content().getSaveDialog(), dialog);
+    EXPECT_EQ (dialog->getMessage(), juce::String::fromUTF8 (orui::SaveDialog::failureText));
+    EXPECT_TRUE (presets.getChildFile ("Mi preset.zelp").isDirectory());
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1); // no temporary file either
+    EXPECT_EQ (f.processor->getPresetManager().getCurrentPresetName(), "Default");
+
+    // Another name saves and closes.
+    dialog->getNameField().setText ("Otro", false);
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessageLoop();
+    EXPECT_EQ (f.content().getSaveDialog(), nullptr);
+    EXPECT_TRUE (presets.getChildFile ("Otro.zelp").existsAsFile());
+    presets.getChildFile ("Mi preset.zelp").deleteRecursively();
+}
+
 TEST (SaveDialog, ClosingTheEditorWithTheDialogOpenOrAnsweredIsClean)
 {
     for (const bool answered : { false, true })
@@ -271,5 +302,49 @@ TEST (SaveDialog, ClosingTheEditorWithTheDialogOpenOrAnsweredIsClean)
         runMessageLoop(); // the sanitizer builds check that nothing touches the deleted dialog
         if (! answered)
             EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("Mi preset.zelp").exists());
+    }
+}
+
+TEST (Header, ALongPresetNameStaysInItsBox)
+{
+    HeaderFixture f;
+    const auto longName = juce::String::repeatedString ("Mastering muy largo ", 3).substring (0, 60);
+    ASSERT_EQ (longName.length(), 60);
+    const auto paintedWith = [&f] (const juce::String& name) {
+        f.presets().setCurrentPresetName (name);
+        juce::Image image (juce::Image::RGB, 1280, 800, true);
+        juce::Graphics g (image);
+        f.content().paint (g);
+        return image;
+    };
+    const auto withName = paintedWith (longName), withoutName = paintedWith ({});
+    // Whatever the name draws, it draws inside its own box: everywhere else the two pictures agree.
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1280; ++x)
+            if (! orui::presetNameArea.contains ((float) x + 0.5f, (float) y + 0.5f))
+                ASSERT_EQ (withName.getPixelAt (x, y), withoutName.getPixelAt (x, y)) << x << ", " << y;
+
+    const auto shown = orui::fitLabelText (longName, orui::presetNameArea.getWidth(), 11.5f, orui::bold);
+    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << shown;
+    EXPECT_TRUE (longName.startsWith (shown.dropLastCharacters (1).trimEnd()));
+    EXPECT_LE (orui::labelTextWidth (shown, 11.5f, orui::bold), orui::presetNameArea.getWidth());
+    EXPECT_EQ (orui::fitLabelText ("Corto", 170.0f, 11.5f, orui::bold), "Corto");
+}
+
+TEST (Header, ArrowsUndoAndSettingsSymbolsAreLargeEnoughToSee)
+{
+    // At scale 1.0: a preset arrow at least 4 pixels each way, the undo arrow and the gear at least 8
+    // wide and 5 (the arrow) or 8 (the gear) tall, each inside its click zone.
+    const struct
+    {
+        juce::juce_wchar symbol;
+        float size, minWidth, minHeight;
+    } cases[] = { { 0x25c2, 11.0f, 4.0f, 4.0f }, { 0x25b8, 11.0f, 4.0f, 4.0f }, { 0x21b6, 15.0f, 8.0f, 5.0f }, { 0x2699, 15.0f, 8.0f, 8.0f } };
+    for (const auto& c : cases)
+    {
+        const auto ink = orui::symbolPath (c.symbol, orui::makeFont (c.size, orui::regular)).getBounds();
+        EXPECT_GE (ink.getWidth(), c.minWidth) << std::hex << (int) c.symbol;
+        EXPECT_GE (ink.getHeight(), c.minHeight) << std::hex << (int) c.symbol;
+        EXPECT_LE (ink.getWidth(), 18.0f); // the preset arrows' zones are 18 pixels wide
     }
 }
