@@ -2,6 +2,7 @@
 
 #include "engine/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
+#include "ui/Header.h"
 #include "ui/Layout.h"
 #include "ui/TextFormats.h"
 
@@ -11,6 +12,8 @@ namespace
 {
 constexpr float aspectRatio = 1.6f;
 const juce::Colour emptyWindow { 0xff070605 };
+// Room a host or the standalone window needs around the editor: a title bar and a bar of buttons.
+constexpr int frameWidth = 20, frameHeight = 80;
 
 float limitScale (float s)
 {
@@ -21,7 +24,8 @@ float limitScale (float s)
 OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     const float stored = processor.getUiScale() > 0.0f ? processor.getUiScale() : orvan::readWindowScale();
-    scale = limitScale (stored);
+    chosenScale = limitScale (stored);
+    scale = scaleThatFits (chosenScale, screenWorkArea());
 
     // What waited in the waveform queue while no editor was open is old audio: start empty.
     processor.drainWaveform ([] (const orvan::WaveformColumn&) {});
@@ -55,6 +59,34 @@ juce::Rectangle<int> OrvanEditor::windowSizeFor (float s)
     return { orui::roundHalfEven ((float) orui::layout::baseWidth * s), orui::roundHalfEven ((float) orui::layout::baseHeight * s) };
 }
 
+float OrvanEditor::scaleThatFits (float chosen, juce::Rectangle<int> workArea)
+{
+    if (workArea.isEmpty())
+        return chosen;
+    const auto fits = [workArea] (float s) {
+        const auto size = windowSizeFor (s);
+        return size.getWidth() + frameWidth <= workArea.getWidth() && size.getHeight() + frameHeight <= workArea.getHeight();
+    };
+    if (fits (chosen))
+        return chosen;
+    const auto& percents = orui::settingsMenu::windowPercents;
+    for (auto it = std::rbegin (percents); it != std::rend (percents); ++it)
+    {
+        const float s = (float) *it / 100.0f;
+        if (s < chosen && fits (s))
+            return s;
+    }
+    return orvan::minWindowScale;
+}
+
+juce::Rectangle<int> OrvanEditor::screenWorkArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isOnDesktop() || getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                                                : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
 void OrvanEditor::paint (juce::Graphics& g)
 {
     g.fillAll (emptyWindow);
@@ -71,7 +103,7 @@ void OrvanEditor::resized()
 
     if (constructing || std::abs (s - scale) <= userResizeThreshold)
         return;
-    scale = limitScale (s);
+    scale = chosenScale = limitScale (s);
     processor.setUiScale (scale);
     saveCountdown = saveDelayTicks;
 }
@@ -80,10 +112,11 @@ void OrvanEditor::applyMenuScale (int percent)
 {
     if (percent < 1)
         return;
-    scale = limitScale ((float) percent / 100.0f);
+    chosenScale = limitScale ((float) percent / 100.0f);
+    scale = scaleThatFits (chosenScale, screenWorkArea()); // what is shown; the choice is what is kept
     const auto size = windowSizeFor (scale);
     setBounds (getX(), getY(), size.getWidth(), size.getHeight());
-    processor.setUiScale (scale);
+    processor.setUiScale (chosenScale);
     saveCountdown = saveDelayTicks;
 }
 
@@ -112,5 +145,5 @@ void OrvanEditor::countDownSave()
     if (saveCountdown <= 0)
         return;
     if (--saveCountdown == 0)
-        orvan::writeWindowScale (scale); // a failed write keeps the old file; the state has the scale
+        orvan::writeWindowScale (chosenScale); // a failed write keeps the old file; the state has the scale
 }

@@ -37,14 +37,22 @@ public:
     /** Window size for a scale: the base size times the scale, rounded. */
     static juce::Rectangle<int> windowSizeFor (float scale);
 
+    /** The scale to show a chosen scale at on a screen whose work area this is: the chosen one if its
+        window fits (with room for the host's frame), otherwise the largest size of the settings menu
+        that does, and the smallest when none does. */
+    static float scaleThatFits (float chosenScale, juce::Rectangle<int> workArea);
+
 private:
     void drainWaveform();
     void countDownSave();
+    /** The work area of the screen the window is on (or opens on); empty when there is no screen. */
+    juce::Rectangle<int> screenWorkArea() const;
 
     zel::zel_default::LookAndFeel lookAndFeel;
     std::unique_ptr<orui::Content> content;
     OrvanProcessor& processor;
-    float scale = 0.9f;
+    float scale = 0.9f; ///< the content's scale as shown
+    float chosenScale = 0.9f; ///< the scale the user chose, saved even when a smaller one is shown
     bool constructing = false;
     int saveCountdown = 0;
 

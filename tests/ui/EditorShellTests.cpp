@@ -173,3 +173,21 @@ TEST (EditorShell, TimerDrainsTheWaveformIntoTheHistory)
     EXPECT_EQ (history.writePosition(), 10); // 1280 samples, one column per 128
     EXPECT_GT (history.fromOldest (orui::WaveformHistory::length - 1).beforeMax, 0.0f);
 }
+
+TEST (EditorShell, AWindowNeverOpensLargerThanTheScreen)
+{
+    // The largest size of the menu that fits the work area with room for a host's frame; the saved
+    // choice itself is kept by the caller.
+    const struct
+    {
+        float chosen;
+        juce::Rectangle<int> workArea;
+        float shown;
+    } cases[] = {
+        { 1.3f, { 0, 0, 1920, 1080 }, 1.15f }, { 1.15f, { 0, 0, 1920, 1080 }, 1.15f }, { 1.0f, { 0, 0, 1920, 1080 }, 1.0f },
+        { 1.3f, { 0, 0, 2560, 1440 }, 1.3f },  { 1.23f, { 0, 0, 2560, 1440 }, 1.23f }, { 1.3f, { 0, 24, 1280, 720 }, 0.75f },
+        { 1.0f, { 0, 0, 800, 600 }, 0.6f },    { 0.9f, { 0, 0, 640, 400 }, 0.5f },     { 1.3f, {}, 1.3f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (OrvanEditor::scaleThatFits (c.chosen, c.workArea), c.shown) << c.chosen << " in " << c.workArea.toString();
+}
