@@ -26,13 +26,15 @@ add_library(orvan_ui STATIC
     source/ui/OutputCard.cpp
     source/ui/SaveDialog.cpp
     source/ui/SharedGfx.cpp
+    source/ui/ShownValues.cpp
     source/ui/Symbols.cpp
     source/ui/TextFormats.cpp
     source/ui/Theme.cpp
     source/ui/Tiles.cpp
     source/ui/TonePanel.cpp
     source/ui/ValueEntry.cpp
-    source/ui/WaveformDisplay.cpp)
+    source/ui/WaveformDisplay.cpp
+    source/ui/WaveformImage.cpp)
 target_link_libraries(orvan_ui PUBLIC orvan_core PRIVATE OrvanResources)
 set_target_properties(orvan_ui PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE

@@ -59,6 +59,7 @@ public:
     // uses A/B, undo or the scale, so these take a lock (never taken by the audio thread).
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
     orvan::PresetManager& getPresetManager() noexcept { return presets; }
+    const orvan::PresetManager& getPresetManager() const noexcept { return presets; }
     void toggleAB();
     void pushUndoSnapshot();
     /** The state as an undo step would keep it, for an edit that may turn out to change nothing. */

@@ -151,17 +151,31 @@ const Theme& Content::theme() const
 void Content::paint (juce::Graphics& g)
 {
     // Every region registers its zones whatever the clip: the timer repaints only parts of the
-    // window, and a zone must not vanish because its region was not redrawn.
+    // window, and a zone must not vanish because its region was not redrawn. The displays, which
+    // register none, are skipped when the repaint does not reach them.
+    const auto reached = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
     zones.clear();
     paintBackdrop (g);
     paintHeader (*this, g);
-    paintWaveformCard (*this, g);
+    if (reached (layout::waveformCard))
+        paintWaveformCard (*this, g);
     paintCurveCard (*this, g);
-    paintMeterRow (*this, g);
+    if (reached (layout::meterRow))
+        paintMeterRow (*this, g);
     paintTiles (*this, g);
-    paintOutputCard (*this, g);
+    if (reached (layout::outputCard))
+        paintOutputCard (*this, g);
     paintFooter (*this, g);
     paintPanelOverlay (g);
+}
+
+juce::RectangleList<int> Content::takeChangedRegions (int newColumns)
+{
+    waveformImage.columnsAdded (newColumns);
+    auto now = readShownValues (*this);
+    const auto regions = changedRegions (shown, now, newColumns);
+    shown = std::move (now);
+    return regions;
 }
 
 void Content::paintBackdrop (juce::Graphics& g)

@@ -4,9 +4,11 @@
 #include "ui/HitZones.h"
 #include "ui/Layout.h"
 #include "ui/SaveDialog.h"
+#include "ui/ShownValues.h"
 #include "ui/Theme.h"
 #include "ui/ValueEntry.h"
 #include "ui/WaveformHistory.h"
+#include "ui/WaveformImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -112,6 +114,12 @@ public:
     ValueEntry& getValueEntry() noexcept { return valueEntry; }
 
     WaveformHistory& getWaveformHistory() noexcept { return waveform; }
+    WaveformImage& getWaveformImage() noexcept { return waveformImage; }
+
+    /** Once per timer tick, after newColumns waveform columns arrived: the regions (base coordinates)
+        whose pixels changed since the last call. A change of any parameter, the preset, the theme,
+        the A/B slot or the open panel is the whole panel. */
+    juce::RectangleList<int> takeChangedRegions (int newColumns);
     const HitZones& getHitZones() const noexcept { return zones; }
     const juce::Image& getEmblem() const noexcept { return emblem; }
     const juce::Image& getWordmark() const noexcept { return wordmark; }
@@ -158,6 +166,8 @@ private:
 
     HitZones zones;
     WaveformHistory waveform;
+    WaveformImage waveformImage;
+    ShownValues shown; ///< what the last requested repaints show
     int openPanel = noPanel;
     OrvanProcessor& processor;
     juce::Image emblem, wordmark;

@@ -71,10 +71,7 @@ inline constexpr float buttonGlow = 3.0f;
 /** The footer's RESET button, which shows its confirmation for a while after a click. */
 inline const juce::Rectangle<float> resetButton { 1116.0f, 722.0f, 64.0f, 52.0f };
 
-/** What the editor's timer repaints on every tick: the displays (and an open panel), the output card,
-    and the RESET button with its confirmation glow. */
-inline const juce::Rectangle<int> displaysRepaint { 24, 86, 1232, 344 };
-inline const juce::Rectangle<int> outputRepaint { 992, 442, 264, 262 };
+/** What the editor's timer repaints when the RESET button's confirmation comes or goes, glow included. */
 inline const juce::Rectangle<int> resetRepaint = resetButton.expanded (buttonGlow).getSmallestIntegerContainer();
 
 /** The knobs and faders: where each sits and which open panel shows it. */

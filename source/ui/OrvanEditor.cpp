@@ -124,20 +124,30 @@ void OrvanEditor::timerCallback()
 {
     if (content != nullptr)
     {
-        drainWaveform();
+        const int newColumns = drainWaveform();
         content->tickDisplays();
-        for (const auto& region : { orui::layout::displaysRepaint, orui::layout::outputRepaint, orui::layout::resetRepaint })
-            content->repaint (region);
-        if (content->countTick() % fullRepaintEveryTicks == 0)
-            content->repaintAll();
+        content->countTick();
+        repaintChanges (newColumns);
     }
     countDownSave();
 }
 
-void OrvanEditor::drainWaveform()
+int OrvanEditor::drainWaveform()
 {
     auto& history = content->getWaveformHistory();
-    processor.drainWaveform ([&history] (const orvan::WaveformColumn& column) { history.push (column); });
+    return processor.drainWaveform ([&history] (const orvan::WaveformColumn& column) { history.push (column); });
+}
+
+void OrvanEditor::repaintChanges (int newColumns)
+{
+    const auto regions = content->takeChangedRegions (newColumns);
+    if (regions.containsRectangle (orui::repaintArea::everything))
+    {
+        content->repaintAll(); // the controls show parameters too
+        return;
+    }
+    for (const auto& region : regions)
+        content->repaint (region);
 }
 
 void OrvanEditor::countDownSave()

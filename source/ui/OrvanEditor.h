@@ -11,13 +11,13 @@ class OrvanProcessor;
 
 /** The plug-in window. The content is laid out once at 1280 × 800 and scaled as a whole; the window
     keeps an aspect ratio of 1.6 and a scale between 0.5 and 1.3, remembered by the processor and in
-    the window size file. A 33 ms timer feeds the displays. */
+    the window size file. A 33 ms timer feeds the displays and repaints only what they show differently,
+    so a window with nothing moving costs next to nothing. */
 class OrvanEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int timerPeriodMs = 33;
     static constexpr int saveDelayTicks = 15;
-    static constexpr int fullRepaintEveryTicks = 10;
     /** A scale change larger than this counts as the user's own resize. */
     static constexpr float userResizeThreshold = 0.005f;
 
@@ -43,7 +43,9 @@ public:
     static float scaleThatFits (float chosenScale, juce::Rectangle<int> workArea);
 
 private:
-    void drainWaveform();
+    /** Copies the waiting waveform columns into the content's history; returns how many came. */
+    int drainWaveform();
+    void repaintChanges (int newColumns);
     void countDownSave();
     /** The work area of the screen the window is on (or opens on); empty when there is no screen. */
     juce::Rectangle<int> screenWorkArea() const;

@@ -13,8 +13,6 @@ namespace
     namespace P = orvan::ParamID;
     namespace G = orui::geometry;
 
-    constexpr float clipMarkThreshold = 0.002f;
-
     void paintLegend (Content& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
@@ -42,32 +40,6 @@ namespace
             g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
     }
 
-    void fillColumn (juce::Graphics& g, int x, juce::Range<float> span)
-    {
-        const int top = (int) span.getStart(), bottom = (int) span.getEnd();
-        if (bottom > top)
-            g.fillRect (x, top, 1, bottom - top);
-    }
-
-    void paintColumns (juce::Graphics& g, const Theme& t, const WaveformHistory& history)
-    {
-        const auto before = withAlpha (t.textDim, 115), clipMark = withAlpha (t.danger, 204);
-        for (int i = 0; i < WaveformHistory::length; ++i)
-        {
-            const auto& c = history.fromOldest (i);
-            const int x = layout::waveformColumnX (i);
-            g.setColour (before);
-            fillColumn (g, x, G::waveformSpan (c.beforeMin, c.beforeMax));
-            g.setColour (t.accent);
-            fillColumn (g, x, G::waveformSpan (c.afterMin, c.afterMax));
-            if (c.clip > clipMarkThreshold)
-            {
-                g.setColour (clipMark);
-                g.fillRect (x, 128, 1, 4);
-            }
-        }
-    }
-
     void paintCeiling (Content& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
@@ -90,7 +62,8 @@ void paintWaveformCard (Content& content, juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (layout::waveformPlot.toNearestInt());
     paintGrid (g, content.theme());
-    paintColumns (g, content.theme(), content.getWaveformHistory());
+    content.getWaveformImage().draw (g, content.getWaveformHistory(), content.theme(),
+                                     g.getInternalContext().getPhysicalPixelScaleFactor());
     paintCeiling (content, g);
 }
 

@@ -6,10 +6,12 @@
 #include "ui/DisplayGeometry.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
+#include "ui/WaveformImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace orvan;
 using namespace orvan::test;
@@ -171,5 +173,78 @@ TEST (Curve, ShapeButtonsSetTheShapeWithOneSnapshot)
         clickAtBase (*f.editor, button.getCentreX(), button.getCentreY());
         EXPECT_EQ (getParam (*f.processor, ParamID::shape), (float) shape);
         EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+    }
+}
+
+namespace
+{
+/** The waveform's columns drawn one by one, as rectangles at x = 40 + i × 758 / 760: the reference
+    that the scrolled image must look like. */
+juce::Image columnsDrawnOneByOne (const orui::WaveformHistory& history, const orui::Theme& t, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1280 * scale), juce::roundToInt (800 * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    for (int i = 0; i < orui::WaveformHistory::length; ++i)
+    {
+        const auto& c = history.fromOldest (i);
+        const int x = orui::layout::waveformColumnX (i);
+        for (const auto& [span, colour] : { std::pair { G::waveformSpan (c.beforeMin, c.beforeMax), orui::withAlpha (t.textDim, 115) },
+                                            std::pair { G::waveformSpan (c.afterMin, c.afterMax), t.accent } })
+        {
+            const int top = (int) span.getStart(), bottom = (int) span.getEnd();
+            g.setColour (colour);
+            if (bottom > top)
+                g.fillRect (x, top, 1, bottom - top);
+        }
+        if (c.clip > 0.002f)
+        {
+            g.setColour (orui::withAlpha (t.danger, 204));
+            g.fillRect (x, 128, 1, 4);
+        }
+    }
+    return image;
+}
+
+juce::Image columnsFromTheImage (orui::WaveformImage& cache, const orui::WaveformHistory& history, const orui::Theme& t, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1280 * scale), juce::roundToInt (800 * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    cache.draw (g, history, t, scale);
+    return image;
+}
+} // namespace
+
+TEST (Waveform, TheScrolledImageLooksLikeColumnsDrawnOneByOne)
+{
+    // Columns arrive a few at a time, as the timer brings them; after each step the cached image,
+    // which only draws what is new, must show what drawing all 760 would: to the pixel where a base
+    // pixel is a whole number of device pixels (between those, it takes the nearest pixels where
+    // drawn rectangles would blend two columns at their shared edge).
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> level (0.0f, 1.2f);
+    const auto& t = orui::getTheme (0);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        orui::WaveformHistory history;
+        orui::WaveformImage cache;
+        for (int step = 0; step < 12; ++step)
+        {
+            const int arrived = step == 5 ? 900 : 1 + step * 7; // once more than the whole history
+            for (int k = 0; k < arrived; ++k)
+            {
+                const float a = level (rng), b = std::min (a, level (rng));
+                history.push ({ -a, a, -b, b, a > 1.0f ? a - 1.0f : 0.0f });
+            }
+            cache.columnsAdded (arrived);
+            const auto expected = columnsDrawnOneByOne (history, t, scale);
+            const auto drawn = columnsFromTheImage (cache, history, t, scale);
+            int different = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                    different += expected.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (different, 0) << "scale " << scale << ", step " << step;
+        }
     }
 }

@@ -1,0 +1,107 @@
+#include "ui/ShownValues.h"
+
+#include "engine/OrvanProcessor.h"
+#include "state/Parameters.h"
+#include "ui/Content.h"
+#include "ui/DisplayGeometry.h"
+#include "ui/Footer.h"
+#include "ui/Layout.h"
+#include "ui/Regions.h"
+#include "ui/TextFormats.h"
+
+namespace orui
+{
+namespace
+{
+    namespace P = orvan::ParamID;
+    namespace G = orui::geometry;
+
+    constexpr float outputFill = 170.0f, reductionFill = 172.0f;
+    constexpr float operatingPointSteps = 4.0f; // quarter pixels: the point is drawn antialiased
+
+    int pixels (float length) { return juce::roundToInt (length); }
+
+    G::CurveSettings curveOf (const Content& c)
+    {
+        return { c.plain (P::ceiling), c.plain (P::soft), c.plain (P::clipshare), (int) c.plain (P::shape), c.isOn (P::engine) };
+    }
+} // namespace
+
+juce::Rectangle<int> repaintArea::meterCell (int index)
+{
+    const int left = (int) layout::meterCellLeft (index);
+    return { left, 362, (int) layout::meterCellLeft (index + 1) - left + 1, 66 };
+}
+
+juce::Rectangle<int> repaintArea::reductionColumn (int index)
+{
+    return { (int) layout::reductionColumnLeft (index), 128, 170, 286 };
+}
+
+ShownValues readShownValues (const Content& content)
+{
+    const auto& processor = content.getProcessor();
+    ShownValues v;
+    for (auto* parameter : static_cast<const juce::AudioProcessor&> (processor).getParameters())
+        v.parameters.push_back (parameter->getValue());
+    v.presetName = processor.getPresetManager().getCurrentPresetName();
+    v.theme = processor.getThemeIndex();
+    v.abIndex = processor.getAbIndex();
+    v.openPanel = content.getOpenPanel();
+
+    const auto& m = processor.getMeters();
+    const auto cells = meterCells (m, content.isOn (P::engine));
+    for (size_t i = 0; i < cells.size(); ++i)
+        v.meterTexts[i] = cells[i].value + (cells[i].colour == MeterCell::danger ? "!" : "");
+    v.outputBars = { pixels (outputFill * juce::jlimit (0.0f, 1.0f, G::meterFraction (m.outputPeakLeft()))),
+                     pixels (outputFill * juce::jlimit (0.0f, 1.0f, G::meterFraction (m.outputPeakRight()))),
+                     pixels (outputFill * juce::jlimit (0.0f, 1.0f, G::reductionBarLength (m.clipReductionDb(), 1.0f))) };
+    const auto point = G::operatingPoint (curveOf (content), m.drivenPeak()) * operatingPointSteps;
+    v.operatingPoint = point.roundToInt();
+    v.oversamplingFactor = processor.getOversamplingFactor();
+    v.resetConfirming = showsResetConfirmation (content);
+    if (v.openPanel == masterPanel)
+    {
+        const auto shown = shownReductions (content);
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            v.reductionTexts[i] = reductionText (shown[i]);
+            v.reductionBars[i] = pixels (G::reductionBarLength (shown[i], reductionFill));
+        }
+    }
+    return v;
+}
+
+juce::RectangleList<int> changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns)
+{
+    juce::RectangleList<int> regions;
+    if (before.parameters != now.parameters || before.presetName != now.presetName || before.theme != now.theme
+        || before.abIndex != now.abIndex || before.openPanel != now.openPanel)
+    {
+        regions.add (repaintArea::everything);
+        return regions;
+    }
+
+    if (now.openPanel == noPanel) // an open panel covers the waveform, the curve and the meter row
+    {
+        if (newWaveformColumns > 0)
+            regions.add (repaintArea::waveform);
+        for (int i = 0; i < (int) now.meterTexts.size(); ++i)
+            if (before.meterTexts[(size_t) i] != now.meterTexts[(size_t) i])
+                regions.add (repaintArea::meterCell (i));
+        if (before.operatingPoint != now.operatingPoint)
+            regions.add (repaintArea::curvePlot);
+        if (before.oversamplingFactor != now.oversamplingFactor)
+            regions.add (repaintArea::oversamplingText);
+    }
+    for (int i = 0; i < (int) now.reductionTexts.size(); ++i)
+        if (before.reductionTexts[(size_t) i] != now.reductionTexts[(size_t) i]
+            || before.reductionBars[(size_t) i] != now.reductionBars[(size_t) i])
+            regions.add (repaintArea::reductionColumn (i));
+    if (before.outputBars != now.outputBars)
+        regions.add (repaintArea::outputBars);
+    if (before.resetConfirming != now.resetConfirming)
+        regions.add (layout::resetRepaint);
+    return regions;
+}
+} // namespace orui

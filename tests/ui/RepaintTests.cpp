@@ -1,0 +1,135 @@
+// What the editor's timer repaints: only what shows something new, and nothing while nothing moves.
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+#include "state/Parameters.h"
+#include "ui/Footer.h"
+#include "ui/ShownValues.h"
+#include "ui/TextFormats.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace
+{
+using Signal = std::vector<std::vector<float>>;
+
+struct RepaintFixture : EditorFixture
+{
+    RepaintFixture()
+    {
+        content().setClock ([this] { return juce::Time::getMillisecondCounter() + clockOffset; });
+        editor->timerCallback(); // the first tick paints what the new editor shows
+    }
+
+    /** One tick after the audio thread published this much program (or nothing). */
+    juce::RectangleList<int> tickAfter (int samples = 0)
+    {
+        if (samples > 0)
+            processSignal (*processor, { noise (samples, 0.9f, ++seed), noise (samples, 0.9f, ++seed) }, 512);
+        editor->timerCallback(); // drains the waveform and requests the repaints
+        return content().takeChangedRegions (0); // nothing changed since the tick itself
+    }
+
+    /** What the timer would repaint now, with newColumns just drained. */
+    juce::RectangleList<int> changes (int newColumns = 0) { return content().takeChangedRegions (newColumns); }
+
+    juce::uint32 clockOffset = 0;
+    unsigned seed = 10;
+    const ScopedDataFolder folder;
+};
+
+bool covers (const juce::RectangleList<int>& regions, juce::Rectangle<int> area)
+{
+    return regions.intersectsRectangle (area);
+}
+} // namespace
+
+TEST (Repaint, NothingMovingMeansNothingRepainted)
+{
+    RepaintFixture f;
+    EXPECT_TRUE (f.changes().isEmpty());
+    for (int tick = 0; tick < 30; ++tick) // a second of an idle window
+        EXPECT_TRUE (f.tickAfter().isEmpty()) << tick;
+}
+
+TEST (Repaint, NewAudioRepaintsTheDisplaysItMovesAndNoMore)
+{
+    RepaintFixture f;
+    processSignal (*f.processor, { noise (1600, 0.9f, 1), noise (1600, 0.9f, 2) }, 512);
+    const int columns = f.processor->drainWaveform ([&f] (const WaveformColumn& c) { f.content().getWaveformHistory().push (c); });
+    ASSERT_GT (columns, 0);
+    const auto regions = f.changes (columns);
+    EXPECT_TRUE (covers (regions, orui::repaintArea::waveform));
+    EXPECT_TRUE (covers (regions, orui::repaintArea::meterCell (0))); // the input peak rose
+    EXPECT_TRUE (covers (regions, orui::repaintArea::outputBars));
+    EXPECT_FALSE (regions.containsRectangle (orui::repaintArea::everything));
+    EXPECT_FALSE (covers (regions, { 0, 0, 1280, 80 })); // the header
+    EXPECT_FALSE (covers (regions, { 0, 718, 1100, 64 })); // the footer up to RESET
+
+    // Once the audio stops, the next tick repaints what fell back and then nothing.
+    f.changes();
+    EXPECT_TRUE (f.tickAfter().isEmpty());
+}
+
+TEST (Repaint, AHoldThatDecaysIsAChangeUntilItReachesItsFloor)
+{
+    RepaintFixture f;
+    setParam (*f.processor, ParamID::glue, 1.0f);
+    setParam (*f.processor, ParamID::drive, 12.0f);
+    f.content().setOpenPanel (orui::masterPanel);
+    for (int tick = 0; tick < 30; ++tick) // a second of loud program: the bands reduce and the columns hold it
+        f.tickAfter (1600);
+    const Signal silence (2, std::vector<float> (5 * 48000, 0.0f));
+    processSignal (*f.processor, silence, 512); // the reductions themselves are 0 again (the limiter recovers slowly)
+    ASSERT_GT (f.content().getHeldReductions()[1], 1.0f);
+
+    f.tickAfter(); // the meters' last values
+    // Each tick the held reductions fall by 8 %: a change (of the columns and nothing else) whenever
+    // what they show moves, until they read 0.0 over empty bars.
+    int lastChange = -1;
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        f.content().tickDisplays();
+        const auto regions = f.changes();
+        if (regions.isEmpty())
+            continue;
+        lastChange = tick;
+        for (const auto& region : regions)
+        {
+            bool aColumn = false;
+            for (int v = 0; v < 4; ++v)
+                aColumn = aColumn || region == orui::repaintArea::reductionColumn (v);
+            EXPECT_TRUE (aColumn) << region.toString() << " at tick " << tick;
+        }
+    }
+    EXPECT_GT (lastChange, 5);
+    EXPECT_LT (lastChange, 150);
+    for (float held : f.content().getHeldReductions())
+        EXPECT_EQ (orui::reductionText (held), "0.0");
+    for (int more = 0; more < 10; ++more)
+        EXPECT_TRUE (f.tickAfter().isEmpty()) << more;
+}
+
+TEST (Repaint, TheResetConfirmationComesAndGoes)
+{
+    RepaintFixture f;
+    f.content().resetMeters();
+    EXPECT_TRUE (covers (f.changes(), orui::layout::resetRepaint));
+    EXPECT_TRUE (f.changes().isEmpty()); // still "LISTO ✓"
+    f.clockOffset = orui::footer::resetConfirmationMs + 10;
+    EXPECT_TRUE (covers (f.changes(), orui::layout::resetRepaint)); // back to "RESET"
+    EXPECT_TRUE (f.changes().isEmpty());
+}
+
+TEST (Repaint, ParametersChangedElsewhereRepaintEverything)
+{
+    RepaintFixture f;
+    // Host automation, a restored state, a preset from a host's own menu.
+    f.processor->getParameters().getParameter (ParamID::ceiling)->setValueNotifyingHost (0.2f);
+    EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
+    EXPECT_TRUE (f.changes().isEmpty());
+    f.processor->getPresetManager().setCurrentPresetName ("Otro");
+    EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
+}
