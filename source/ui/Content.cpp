@@ -26,6 +26,18 @@ namespace
     const char* const panelHelp = "Doble clic en un valor = escribirlo  \xc2\xb7  Ctrl + clic = valor inicial";
     const char* const closeSymbol = "\xe2\x9c\x95";
 
+    /** Whether drawing into area (with what may reach past it) can touch the pixels being repainted;
+        the timer repaints small parts of the window, and laying out text or stroking a shape that
+        the clip then throws away is most of what a small repaint would cost. */
+    bool reaches (const juce::Graphics& g, juce::Rectangle<float> area, float reachBeyond)
+    {
+        return g.clipRegionIntersects (area.expanded (reachBeyond).getSmallestIntegerContainer());
+    }
+
+    // How far beyond its area a drawing can reach: a line of text (a little past its box, and by
+    // up to its height below for descenders), a card's drop shadow.
+    constexpr float textReach = 16.0f, shadowReach = 40.0f;
+
     juce::Rectangle<float> outlineOf (juce::Rectangle<float> r)
     {
         return { r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f), std::max (r.getHeight() - 1.0f, 0.0f) };
@@ -191,6 +203,10 @@ void Content::paintBackdrop (juce::Graphics& g)
         backdrop = renderBackdrop (size);
         backdropTheme = themeIndex;
     }
+    // Pixel for pixel on the window (the scales cancel out up to float rounding): the nearest pixel
+    // is the same pixel, without the cost of interpolating.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) layout::baseWidth / (float) size.getWidth(),
                                                                     (float) layout::baseHeight / (float) size.getHeight()));
 }
@@ -251,17 +267,21 @@ void Content::paintPanelOverlay (juce::Graphics& g)
 void Content::text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float size, int weight,
                     juce::Colour colour, juce::Justification justification, float spacing) const
 {
-    drawLabelText (g, s, area, size, weight, colour, justification, spacing);
+    if (reaches (g, area, std::max (textReach, size)))
+        drawLabelText (g, s, area, size, weight, colour, justification, spacing);
 }
 
 void Content::fittedText (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float size, int weight,
                           juce::Colour colour, juce::Justification justification, float spacing) const
 {
-    text (g, fitLabelText (s, area.getWidth(), size, weight, spacing), area, size, weight, colour, justification, spacing);
+    if (reaches (g, area, textReach))
+        text (g, fitLabelText (s, area.getWidth(), size, weight, spacing), area, size, weight, colour, justification, spacing);
 }
 
 void Content::card (juce::Graphics& g, juce::Rectangle<float> r) const
 {
+    if (! reaches (g, r, shadowReach))
+        return;
     const auto& t = theme();
     juce::DropShadow (withAlpha (juce::Colours::black, t.isLight ? 38 : 90), 28, { 0, 12 })
         .drawForRectangle (g, r.toNearestInt());
@@ -282,6 +302,8 @@ void Content::inset (juce::Graphics& g, juce::Rectangle<float> r) const
 void Content::buttonBox (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, bool selected,
                          float size) const
 {
+    if (! reaches (g, r, layout::buttonGlow + 1.0f))
+        return;
     const auto& t = theme();
     if (selected)
     {
@@ -309,6 +331,8 @@ void Content::sectionTitle (juce::Graphics& g, float x, float y, const juce::Str
 
 void Content::pillSwitch (juce::Graphics& g, juce::Rectangle<float> r, bool on) const
 {
+    if (! reaches (g, r, 1.0f))
+        return;
     const auto& t = theme();
     g.setColour (on ? t.accent : t.border);
     g.fillRoundedRectangle (r, r.getHeight() * 0.5f);

@@ -29,8 +29,9 @@ namespace
 
 juce::Rectangle<int> repaintArea::meterCell (int index)
 {
-    const int left = (int) layout::meterCellLeft (index);
-    return { left, 362, (int) layout::meterCellLeft (index + 1) - left + 1, 66 };
+    // The value and its unit, which follows the value's width; the caption above never changes.
+    const int left = (int) layout::meterCellLeft (index) + 2;
+    return { left, 384, (int) layout::meterCellLeft (index + 1) - left - 1, 34 };
 }
 
 juce::Rectangle<int> repaintArea::reductionColumn (int index)
