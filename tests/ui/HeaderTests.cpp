@@ -348,3 +348,19 @@ TEST (Header, ArrowsUndoAndSettingsSymbolsAreLargeEnoughToSee)
         EXPECT_LE (ink.getWidth(), 18.0f); // the preset arrows' zones are 18 pixels wide
     }
 }
+
+TEST (Header, MenusKeepTheirOwnSizeAtEveryWindowScale)
+{
+    // The menus are attached to the content (for focus and dismissal) but not scaled with it: at
+    // 60 % their 14-pixel text would shrink to about 8.
+    for (int percent : { 60, 100, 130 })
+    {
+        HeaderFixture f;
+        f.editor->applyMenuScale (percent);
+        auto& lookAndFeel = f.content().getLookAndFeel();
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&f.content());
+        EXPECT_FALSE (lookAndFeel.shouldPopupMenuScaleWithTargetComponent (options)) << percent;
+        EXPECT_FLOAT_EQ (lookAndFeel.getPopupMenuFont().getHeight(), 14.0f) << percent;
+        EXPECT_EQ (lookAndFeel.getPopupMenuFont().getTypefaceName(), "Poppins");
+    }
+}
