@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "RenderOptions.h"
 #include "state/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -392,4 +393,31 @@ TEST_F (Render, ListsOnlyRegularFilesAsPresets)
     EXPECT_FALSE (listed.contains ("Pipe.zelp") || listed.contains ("Device.zelp")) << listed;
     for (auto* name : { "Real.zelp", "Pipe.zelp", "Device.zelp" })
         presets.getChildFile (name).deleteFile();
+}
+
+TEST_F (Render, TheManualPageAndHelpListTheSameOptions)
+{
+    // The page's option list: each ".TP" entry starts with the option in bold.
+    const auto page = juce::File (ORVAN_SOURCE_DIR).getChildFile ("docs/man/orvan-render.1");
+    ASSERT_TRUE (page.existsAsFile());
+    juce::StringArray inPage;
+    const auto lines = juce::StringArray::fromLines (page.loadFileAsString());
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == ".TP" && (lines[i + 1].startsWith (".B ") || lines[i + 1].startsWith (".BI ")))
+        {
+            const auto option = lines[i + 1].fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false).replace ("\\-", "-");
+            if (option.startsWith ("-"))
+                inPage.add (option);
+        }
+
+    // The help text's: every long option it names.
+    juce::StringArray inHelp;
+    for (const auto& token : juce::StringArray::fromTokens (render::usageText(), " \n|[]():;,", ""))
+        if (token.startsWith ("--"))
+            inHelp.addIfNotAlreadyThere (token.upToFirstOccurrenceOf ("=", false, false));
+
+    auto sorted = [] (juce::StringArray a) { a.sort (false); return a; };
+    const auto expected = sorted (render::optionNames()).joinIntoString (" ");
+    EXPECT_EQ (sorted (inPage).joinIntoString (" "), expected);
+    EXPECT_EQ (sorted (inHelp).joinIntoString (" "), expected);
 }
