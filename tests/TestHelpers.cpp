@@ -130,16 +130,26 @@ float referenceTruePeak (const std::vector<float>& x)
     return peak;
 }
 
+namespace
+{
+    /** A libebur128 measurement of a stereo signal (the caller destroys it). */
+    ebur128_state* measured (const std::vector<std::vector<float>>& x, double sampleRate, int mode)
+    {
+        auto* state = ebur128_init (2, (unsigned long) sampleRate, mode);
+        std::vector<float> interleaved;
+        for (size_t i = 0; i < x[0].size(); ++i)
+        {
+            interleaved.push_back (x[0][i]);
+            interleaved.push_back (x[1][i]);
+        }
+        ebur128_add_frames_float (state, interleaved.data(), x[0].size());
+        return state;
+    }
+} // namespace
+
 double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRate)
 {
-    auto* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_TRUE_PEAK);
-    std::vector<float> interleaved;
-    for (size_t i = 0; i < x[0].size(); ++i)
-    {
-        interleaved.push_back (x[0][i]);
-        interleaved.push_back (x[1][i]);
-    }
-    ebur128_add_frames_float (state, interleaved.data(), x[0].size());
+    auto* state = measured (x, sampleRate, EBUR128_MODE_TRUE_PEAK);
     double left = 0.0, right = 0.0;
     ebur128_true_peak (state, 0, &left);
     ebur128_true_peak (state, 1, &right);
@@ -151,17 +161,7 @@ double bs1770Integrated (const std::vector<std::vector<std::vector<float>>>& pro
 {
     std::vector<ebur128_state*> states;
     for (const auto& x : programs)
-    {
-        auto* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_I);
-        std::vector<float> interleaved;
-        for (size_t i = 0; i < x[0].size(); ++i)
-        {
-            interleaved.push_back (x[0][i]);
-            interleaved.push_back (x[1][i]);
-        }
-        ebur128_add_frames_float (state, interleaved.data(), x[0].size());
-        states.push_back (state);
-    }
+        states.push_back (measured (x, sampleRate, EBUR128_MODE_I));
     double lufs = 0.0;
     ebur128_loudness_global_multiple (states.data(), states.size(), &lufs);
     for (auto* state : states)
