@@ -63,7 +63,7 @@ public:
             content.getWaveformHistory().push (c);
         });
         content.tickDisplays();
-        const auto regions = content.takeChangedRegions (newColumns);
+        const auto regions = content.takeChanges (newColumns).regions;
         if (regions.isEmpty())
             return 0;
         juce::Graphics g (image);

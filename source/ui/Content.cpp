@@ -181,13 +181,13 @@ void Content::paint (juce::Graphics& g)
     paintPanelOverlay (g);
 }
 
-juce::RectangleList<int> Content::takeChangedRegions (int newColumns)
+Changes Content::takeChanges (int newColumns)
 {
     waveformImage.columnsAdded (newColumns);
     auto now = readShownValues (*this);
-    const auto regions = changedRegions (shown, now, newColumns);
+    auto changes = changedRegions (shown, now, newColumns);
     shown = std::move (now);
-    return regions;
+    return changes;
 }
 
 void Content::paintBackdrop (juce::Graphics& g)

@@ -116,10 +116,9 @@ public:
     WaveformHistory& getWaveformHistory() noexcept { return waveform; }
     WaveformImage& getWaveformImage() noexcept { return waveformImage; }
 
-    /** Once per timer tick, after newColumns waveform columns arrived: the regions (base coordinates)
-        whose pixels changed since the last call. A change of any parameter, the preset, the theme,
-        the A/B slot or the open panel is the whole panel. */
-    juce::RectangleList<int> takeChangedRegions (int newColumns);
+    /** Once per timer tick, after newColumns waveform columns arrived: what changed since the last
+        call, to repaint. */
+    Changes takeChanges (int newColumns);
     const HitZones& getHitZones() const noexcept { return zones; }
     const juce::Image& getEmblem() const noexcept { return emblem; }
     const juce::Image& getWordmark() const noexcept { return wordmark; }

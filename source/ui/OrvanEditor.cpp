@@ -140,14 +140,17 @@ int OrvanEditor::drainWaveform()
 
 void OrvanEditor::repaintChanges (int newColumns)
 {
-    const auto regions = content->takeChangedRegions (newColumns);
-    if (regions.containsRectangle (orui::repaintArea::everything))
+    const auto changes = content->takeChanges (newColumns);
+    if (changes.regions.containsRectangle (orui::repaintArea::everything))
     {
         content->repaintAll(); // the controls show parameters too
         return;
     }
-    for (const auto& region : regions)
+    for (const auto& region : changes.regions)
         content->repaint (region);
+    for (const auto& id : changes.parameterIds)
+        if (auto* control = content->findControl (id))
+            control->repaint();
 }
 
 void OrvanEditor::countDownSave()

@@ -44,7 +44,8 @@ ShownValues readShownValues (const Content& content)
     const auto& processor = content.getProcessor();
     ShownValues v;
     for (auto* parameter : static_cast<const juce::AudioProcessor&> (processor).getParameters())
-        v.parameters.push_back (parameter->getValue());
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            v.parameters.emplace_back (ranged->getParameterID(), ranged->getValue());
     v.presetName = processor.getPresetManager().getCurrentPresetName();
     v.theme = processor.getThemeIndex();
     v.abIndex = processor.getAbIndex();
@@ -73,15 +74,45 @@ ShownValues readShownValues (const Content& content)
     return v;
 }
 
-juce::RectangleList<int> changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns)
+std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& id)
 {
-    juce::RectangleList<int> regions;
-    if (before.parameters != now.parameters || before.presetName != now.presetName || before.theme != now.theme
+    const auto card = [] (juce::Rectangle<float> r) { return r.getSmallestIntegerContainer(); };
+    const auto waveform = card (layout::waveformCard), curve = card (layout::curveCard), tiles = card (layout::tilesColumn),
+               panel = card (layout::overlay), footerBand = juce::Rectangle<int> (24, 718, 1232, 64);
+    if (id == P::drive || id == P::output || id == P::mix || id == P::attack || id == P::release)
+        return {}; // shown by their knobs alone
+    if (id == P::ceiling)
+        return { waveform, curve };
+    if (id == P::soft || id == P::clipshare || id == P::shape)
+        return { curve };
+    if (id == P::glue || id == P::punch || id == P::body)
+        return { tiles };
+    if (id == P::balance || id == P::lowg || id == P::midg || id == P::highg || id == P::air || id == P::width || id == P::drum)
+        return { tiles, panel }; // the tile's summary or switch, and the open panel's plot or switch
+    if (id == P::os)
+        return { footerBand, curve };
+    if (id == P::link || id == P::ms || id == P::match || id == P::delta || id == P::bypass)
+        return { footerBand };
+    return { repaintArea::everything }; // the engine switch changes nearly everything
+}
+
+Changes changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns)
+{
+    Changes changes;
+    auto& regions = changes.regions;
+    if (before.parameters.size() != now.parameters.size() || before.presetName != now.presetName || before.theme != now.theme
         || before.abIndex != now.abIndex || before.openPanel != now.openPanel)
     {
         regions.add (repaintArea::everything);
-        return regions;
+        return changes;
     }
+    for (size_t i = 0; i < now.parameters.size(); ++i)
+        if (before.parameters[i] != now.parameters[i])
+        {
+            changes.parameterIds.add (now.parameters[i].first);
+            for (const auto& region : regionsShowing (now.parameters[i].first))
+                regions.add (region);
+        }
 
     if (now.openPanel == noPanel) // an open panel covers the waveform, the curve and the meter row
     {
@@ -103,6 +134,6 @@ juce::RectangleList<int> changedRegions (const ShownValues& before, const ShownV
         regions.add (repaintArea::outputBars);
     if (before.resetConfirming != now.resetConfirming)
         regions.add (layout::resetRepaint);
-    return regions;
+    return changes;
 }
 } // namespace orui

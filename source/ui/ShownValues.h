@@ -14,8 +14,9 @@ class Content;
     pixels, so the editor's timer repaints a region only when its reading changed. */
 struct ShownValues
 {
-    // Everything the whole panel and its controls draw from (host automation, a restored state).
-    std::vector<float> parameters;
+    // What the controls and the regions that show settings draw from (a drag, host automation, a
+    // restored state): every parameter's ID and value, in host order.
+    std::vector<std::pair<juce::String, float>> parameters;
     juce::String presetName;
     int theme = 0, abIndex = 0, openPanel = -1;
 
@@ -31,11 +32,23 @@ struct ShownValues
 /** What the content shows now. */
 ShownValues readShownValues (const Content& content);
 
-/** The regions (base coordinates) to repaint to go from what was shown to what is shown now, given
-    how many new waveform columns arrived. A change to the parameters, the preset, the theme, the
-    A/B slot or the open panel is the whole panel; nothing changed is an empty list. Displays under an
-    open panel are hidden, so their changes repaint nothing. */
-juce::RectangleList<int> changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns);
+/** What to repaint to go from one reading to the next. */
+struct Changes
+{
+    juce::RectangleList<int> regions; ///< base coordinates; empty when nothing changed
+    juce::StringArray parameterIds; ///< parameters that moved: their knobs and faders repaint too
+
+    bool isEmpty() const noexcept { return regions.isEmpty() && parameterIds.isEmpty(); }
+};
+
+/** What changed from what was shown to what is shown now, given how many new waveform columns
+    arrived. A moved parameter repaints the regions that show it (the whole panel for the engine
+    switch); the preset, the theme, the A/B slot or the open panel are the whole panel. Displays under
+    an open panel are hidden, so their own changes repaint nothing. */
+Changes changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns);
+
+/** The regions of the panel that draw from a parameter (not counting its own control). */
+std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& parameterId);
 
 /** The regions changedRegions names for each display. */
 namespace repaintArea

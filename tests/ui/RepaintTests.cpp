@@ -29,11 +29,11 @@ struct RepaintFixture : EditorFixture
         if (samples > 0)
             processSignal (*processor, { noise (samples, 0.9f, ++seed), noise (samples, 0.9f, ++seed) }, 512);
         editor->timerCallback(); // drains the waveform and requests the repaints
-        return content().takeChangedRegions (0); // nothing changed since the tick itself
+        return content().takeChanges (0).regions; // nothing changed since the tick itself
     }
 
     /** What the timer would repaint now, with newColumns just drained. */
-    juce::RectangleList<int> changes (int newColumns = 0) { return content().takeChangedRegions (newColumns); }
+    juce::RectangleList<int> changes (int newColumns = 0) { return content().takeChanges (newColumns).regions; }
 
     juce::uint32 clockOffset = 0;
     unsigned seed = 10;
@@ -123,13 +123,30 @@ TEST (Repaint, TheResetConfirmationComesAndGoes)
     EXPECT_TRUE (f.changes().isEmpty());
 }
 
-TEST (Repaint, ParametersChangedElsewhereRepaintEverything)
+TEST (Repaint, AParameterChangedElsewhereRepaintsWhatShowsIt)
 {
+    // Host automation (or a drag): the control and the regions that draw from the parameter.
     RepaintFixture f;
-    // Host automation, a restored state, a preset from a host's own menu.
-    f.processor->getParameters().getParameter (ParamID::ceiling)->setValueNotifyingHost (0.2f);
-    EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
-    EXPECT_TRUE (f.changes().isEmpty());
+    const struct
+    {
+        const char* id;
+        float value;
+        bool everything;
+    } cases[] = { { ParamID::ceiling, 0.2f, false }, { ParamID::drive, 0.5f, false }, { ParamID::link, 0.3f, false },
+                  { ParamID::air, 0.4f, false }, { ParamID::engine, 0.0f, true } };
+    for (const auto& c : cases)
+    {
+        f.processor->getParameters().getParameter (c.id)->setValueNotifyingHost (c.value);
+        const auto changes = f.content().takeChanges (0);
+        EXPECT_EQ (changes.parameterIds, juce::StringArray (c.id)) << c.id;
+        EXPECT_EQ (changes.regions.containsRectangle (orui::repaintArea::everything), c.everything) << c.id;
+        for (const auto& region : orui::regionsShowing (c.id))
+            EXPECT_TRUE (changes.regions.containsRectangle (region)) << c.id;
+        EXPECT_TRUE (f.content().takeChanges (0).isEmpty()) << c.id;
+    }
+    EXPECT_TRUE (orui::regionsShowing (ParamID::drive).empty()); // its knob alone
+
+    // A preset chosen elsewhere (a host's own menu, a restored state) renames the bar and moves everything.
     f.processor->getPresetManager().setCurrentPresetName ("Otro");
     EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
 }

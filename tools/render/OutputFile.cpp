@@ -2,6 +2,8 @@
 
 #include "RenderFailure.h"
 
+#include <mutex>
+
 namespace orvan::render
 {
 namespace
@@ -59,6 +61,15 @@ namespace
         juce::int64 written = 0;
     };
 
+    /** A hidden temporary file beside target. JUCE draws its name from one process-wide random
+        generator that is not safe to share, and files are rendered side by side. */
+    std::unique_ptr<juce::TemporaryFile> makeTemporaryFile (const juce::File& target)
+    {
+        static std::mutex naming;
+        const std::lock_guard<std::mutex> guard (naming);
+        return std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+    }
+
     std::unique_ptr<juce::AudioFormatWriter> makeWriter (OutputFormat format, std::unique_ptr<juce::OutputStream> stream,
                                                          double sampleRate, int channels)
     {
@@ -82,8 +93,7 @@ namespace
 } // namespace
 
 OutputFile::OutputFile (const juce::File& t, const juce::String& name, OutputFormat format, double sampleRate, int channels)
-    : target (t), shownName (name), temporary (std::make_unique<juce::TemporaryFile> (t, juce::TemporaryFile::useHiddenFile)),
-      writeFailed (std::make_shared<bool> (false))
+    : target (t), shownName (name), temporary (makeTemporaryFile (t)), writeFailed (std::make_shared<bool> (false))
 {
     auto stream = std::make_unique<CheckedFileStream> (temporary->getFile(), writeFailed);
     if (! *writeFailed)
