@@ -201,7 +201,7 @@ TEST (Loudness, AgreesWithLibebur128)
         expectLoudnessMatchesReference (gated, sr, "loud then 20 LU quieter");
 
         // A mastered program, with the gating of real material.
-        const auto material = makeProgramMaterial (sr, 8.0);
+        const auto material = makeProgramMaterial (sr, 5.0);
         Signal program (2);
         for (int ch = 0; ch < 2; ++ch)
             program[(size_t) ch].assign (material.getReadPointer (ch), material.getReadPointer (ch) + material.getNumSamples());

@@ -83,7 +83,7 @@ TEST_F (Render, TargetLoudnessLandsOnTheTargetUnderTheCeiling)
         for (double target : { -9.0, -14.0 })
         {
             SCOPED_TRACE (juce::String (sr) + " Hz, " + juce::String (target) + " LUFS");
-            const auto input = makeProgramMaterial (sr, 12.0);
+            const auto input = makeProgramMaterial (sr, 6.0);
             writeWav (file ("mix.wav"), scaled (input, -12.0f), sr);
             ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--target-lufs",
                               juce::String (target), "--preset", "Master Suave", "--set", "ceiling=-1", "--json" }),

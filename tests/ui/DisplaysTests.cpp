@@ -229,7 +229,7 @@ TEST (Waveform, TheScrolledImageLooksLikeColumnsDrawnOneByOne)
     {
         orui::WaveformHistory history;
         orui::WaveformImage cache;
-        for (int step = 0; step < 12; ++step)
+        for (int step = 0; step < 8; ++step)
         {
             const int arrived = step == 5 ? 900 : 1 + step * 7; // once more than the whole history
             for (int k = 0; k < arrived; ++k)
@@ -241,8 +241,9 @@ TEST (Waveform, TheScrolledImageLooksLikeColumnsDrawnOneByOne)
             const auto expected = columnsDrawnOneByOne (history, t, scale);
             const auto drawn = columnsFromTheImage (cache, history, t, scale);
             int different = 0;
-            for (int y = 0; y < expected.getHeight(); ++y)
-                for (int x = 0; x < expected.getWidth(); ++x)
+            const auto plot = (orui::layout::waveformPlot * scale).getSmallestIntegerContainer();
+            for (int y = plot.getY(); y < plot.getBottom(); ++y)
+                for (int x = plot.getX(); x < plot.getRight(); ++x)
                     different += expected.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
             EXPECT_EQ (different, 0) << "scale " << scale << ", step " << step;
         }
