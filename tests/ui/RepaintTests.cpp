@@ -150,3 +150,75 @@ TEST (Repaint, AParameterChangedElsewhereRepaintsWhatShowsIt)
     f.processor->getPresetManager().setCurrentPresetName ("Otro");
     EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
 }
+
+namespace
+{
+/** The content and its controls painted into an image at this scale, clipped to region when given. */
+void paintContent (orui::Content& content, juce::Image& image, float scale, juce::Rectangle<int> region = {})
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    if (! region.isEmpty())
+    {
+        g.setColour (juce::Colours::magenta); // whatever the repaint leaves undrawn shows
+        g.fillRect (region);
+        g.reduceClipRegion (region);
+    }
+    content.paintEntireComponent (g, false);
+}
+
+/** Pixels of a repainted area that differ from a full paint by more than the rasteriser's rounding
+    at a clip edge: JUCE blends a shape's edge pixels beside the clip's left edge a step differently,
+    and fills the last column before its right edge at 255/256 of the level, so that column is left out. */
+int differentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    constexpr int rounding = 1;
+    int different = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight() - 1; ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int distance = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                             std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+            different += distance > rounding ? 1 : 0;
+        }
+    return different;
+}
+} // namespace
+
+TEST (Repaint, ARegionRepaintedAloneLooksAsInAFullPaint)
+{
+    // The timer repaints parts of the window, and the paint skips what the clip does not reach: each
+    // region it can ask for must come out as a paint of the whole window draws it.
+    RepaintFixture f;
+    setParam (*f.processor, ParamID::drive, 12.0f);
+    setParam (*f.processor, ParamID::glue, 1.0f);
+    std::vector<juce::Rectangle<int>> regions { orui::repaintArea::waveform, orui::repaintArea::outputBars,
+                                                orui::repaintArea::curvePlot, orui::repaintArea::oversamplingText,
+                                                orui::layout::resetRepaint };
+    for (int i = 0; i < 6; ++i)
+        regions.push_back (orui::repaintArea::meterCell (i));
+    for (int i = 0; i < 4; ++i)
+        regions.push_back (orui::repaintArea::reductionColumn (i));
+    for (auto* parameter : static_cast<juce::AudioProcessor&> (*f.processor).getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            for (const auto& region : orui::regionsShowing (ranged->getParameterID()))
+                if (region != orui::repaintArea::everything)
+                    regions.push_back (region);
+
+    for (int panel : { orui::noPanel, orui::masterPanel })
+        for (float scale : { 1.0f, 2.0f })
+        {
+            f.content().setOpenPanel (panel);
+            f.tickAfter (4800); // moving meters, waveform columns and held reductions
+            juce::Image full (juce::Image::ARGB, juce::roundToInt (1280 * scale), juce::roundToInt (800 * scale), true);
+            paintContent (f.content(), full, scale);
+            for (const auto& region : regions)
+            {
+                auto partial = full.createCopy();
+                paintContent (f.content(), partial, scale, region);
+                const auto pixels = (region.toFloat() * scale).getSmallestIntegerContainer();
+                EXPECT_EQ (differentPixels (partial, full, pixels), 0) << region.toString() << ", panel " << panel << ", scale " << scale;
+            }
+        }
+}
