@@ -9,8 +9,17 @@ if(NOT PREFIX OR NOT EXISTS "${list}")
 endif()
 
 file(STRINGS "${list}" installed)
-set(ours "${PREFIX}/share/doc/orvan")
-foreach(path IN LISTS installed)
+get_filename_component(root "${PREFIX}" ABSOLUTE)
+set(ours "${root}/share/doc/orvan")
+foreach(line IN LISTS installed)
+    # Only paths inside the prefix: a list edited by hand, or one that names another prefix, must not
+    # reach anything else.
+    get_filename_component(path "${line}" ABSOLUTE) # "a/../b" collapsed before the check
+    string(FIND "${path}" "${root}/" at)
+    if(NOT at EQUAL 0)
+        message(WARNING "Left alone, as it is not inside ${root}: ${line}")
+        continue()
+    endif()
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
         file(REMOVE "${path}")
         message(STATUS "Removed ${path}")

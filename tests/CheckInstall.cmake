@@ -61,8 +61,16 @@ if(DESKTOP_FILE_VALIDATE)
     endif()
 endif()
 
+# A list edited to name files outside the prefix, directly or through "..": those must stay.
+set(outside "${WORK_DIR}/outside.txt")
+file(WRITE "${outside}" "not ours")
+file(APPEND "${prefix}/share/doc/orvan/installed-files" "${outside}\n${prefix}/../outside.txt\n")
+
 execute_process(COMMAND ${CMAKE_COMMAND} -DPREFIX=${prefix} -P "${SOURCE_DIR}/cmake/Uninstall.cmake"
-                RESULT_VARIABLE result OUTPUT_QUIET)
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+if(NOT EXISTS "${outside}")
+    message(FATAL_ERROR "the uninstall removed a file outside the prefix")
+endif()
 file(GLOB_RECURSE left RELATIVE "${prefix}" "${prefix}/*")
 if(NOT result EQUAL 0 OR NOT left STREQUAL "lib/vst3/Other.vst3/someone-elses.so")
     message(FATAL_ERROR "the uninstall left ${left} (result ${result})")

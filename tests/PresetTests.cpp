@@ -169,15 +169,60 @@ TEST_F (Presets, SteppingThroughUserFiles)
     EXPECT_EQ (presets().getCurrentPresetName(), "Init (transparente)");
 }
 
+TEST_F (Presets, SteppingPassesOverPresetsThatCannotBeLoaded)
+{
+    writeFile ("a", "<ZELPRESET><P id=\"drive\" v=\"1\"/></ZELPRESET>");
+    writeFile ("b broken", "<ZELPRESET><P id=");
+    writeFile ("c", "<ZELPRESET><P id=\"drive\" v=\"3\"/></ZELPRESET>");
+    writeFile ("d foreign", "<OTHER/>");
+    ASSERT_TRUE (presets().loadPresetFile (presetFile ("a")));
+    presets().stepPreset (+1);
+    EXPECT_EQ (presets().getCurrentPresetName(), "c");
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
+    presets().stepPreset (+1); // past the last file, round to the first factory preset
+    EXPECT_EQ (presets().getCurrentPresetName(), "Init (transparente)");
+    presets().stepPreset (-1);
+    EXPECT_EQ (presets().getCurrentPresetName(), "c");
+    presets().stepPreset (-1);
+    EXPECT_EQ (presets().getCurrentPresetName(), "a");
+}
+
+TEST_F (Presets, LongNamesSaveWhileTheFileSystemTakesThemAndSaySoWhenNot)
+{
+    // 60 emoji are 240 bytes: with the extension the name still fits the file system's 255.
+    juce::String emoji;
+    for (int i = 0; i < 60; ++i)
+        emoji << juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5");
+    EXPECT_EQ (presets().savePresetFile (emoji), PresetManager::SaveResult::saved);
+    EXPECT_TRUE (presetFile (emoji).existsAsFile());
+    EXPECT_EQ (presets().getCurrentPresetName(), emoji);
+
+    const auto tooLong = emoji + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5");
+    EXPECT_EQ (presets().savePresetFile (tooLong), PresetManager::SaveResult::nameTooLong);
+    EXPECT_EQ (PresetManager::presetsFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // nothing else written
+    EXPECT_EQ (presets().getCurrentPresetName(), emoji);
+}
+
 TEST_F (Presets, SaveNamesAndOverwrites)
 {
     setParam (p, ParamID::drive, 4.2f);
-    EXPECT_TRUE (presets().savePresetFile ("  Voz: final?  "));
+    EXPECT_EQ (presets().savePresetFile ("  Voz: final?  "), PresetManager::SaveResult::saved);
     EXPECT_TRUE (presetFile ("Voz final").existsAsFile());
     EXPECT_EQ (presets().getCurrentPresetName(), "Voz final");
 
+    // A name that is, or cleans to, an existing preset's replaces it only when asked to.
     setParam (p, ParamID::drive, 6.0f);
-    EXPECT_TRUE (presets().savePresetFile ("Voz final"));
+    presets().setCurrentPresetName ("Otro");
+    const auto before = presetFile ("Voz final").loadFileAsString();
+    for (auto* name : { "Voz final", "Voz: final?", "Voz #final", "Voz final " })
+    {
+        EXPECT_EQ (presets().savePresetFile (name), PresetManager::SaveResult::wouldReplace) << name;
+        EXPECT_EQ (presetFile ("Voz final").loadFileAsString(), before) << name;
+        EXPECT_EQ (presets().getCurrentPresetName(), "Otro") << name;
+    }
+    EXPECT_EQ (presets().savePresetFile ("Voz: final?", true), PresetManager::SaveResult::saved);
+    EXPECT_NE (presetFile ("Voz final").loadFileAsString(), before);
+    EXPECT_EQ (presets().getCurrentPresetName(), "Voz final");
     EXPECT_EQ (PresetManager::userPresetFiles().size(), 1);
 
     const auto xml = juce::XmlDocument::parse (presetFile ("Voz final"));
@@ -200,7 +245,7 @@ TEST_F (Presets, SavedFileReadsBackToTheSameValues)
             v.push_back (param->getValue());
         return v;
     }();
-    ASSERT_TRUE (presets().savePresetFile ("Round trip"));
+    ASSERT_EQ (presets().savePresetFile ("Round trip"), PresetManager::SaveResult::saved);
     presets().applyFactoryPreset (0);
     ASSERT_TRUE (presets().loadPresetFile (presetFile ("Round trip")));
     std::vector<float> after;
@@ -221,11 +266,11 @@ TEST_F (Presets, NamesNeverLeaveTheFolder)
             EXPECT_FALSE (f.getFileName().startsWith (".")) << f.getFullPathName();
         }
     }
-    EXPECT_TRUE (presets().savePresetFile ("/etc/passwd"));
+    EXPECT_EQ (presets().savePresetFile ("/etc/passwd", true), PresetManager::SaveResult::saved);
     EXPECT_EQ (presets().getCurrentPresetName(), "etcpasswd");
-    EXPECT_FALSE (presets().savePresetFile ("\"*?<>|:"));
-    EXPECT_FALSE (presets().savePresetFile ("   "));
-    EXPECT_FALSE (presets().savePresetFile (".."));
+    EXPECT_NE (presets().savePresetFile ("\"*?<>|:"), PresetManager::SaveResult::saved);
+    EXPECT_NE (presets().savePresetFile ("   "), PresetManager::SaveResult::saved);
+    EXPECT_NE (presets().savePresetFile (".."), PresetManager::SaveResult::saved);
     EXPECT_EQ (presets().getCurrentPresetName(), "etcpasswd");
 }
 
@@ -260,7 +305,7 @@ TEST_F (Presets, NamesStartingWithATildeSaveInTheFolder)
     for (auto* name : { "~x", "~", "~/x", "~root" })
     {
         SCOPED_TRACE (name);
-        ASSERT_TRUE (presets().savePresetFile (name));
+        ASSERT_EQ (presets().savePresetFile (name, true), PresetManager::SaveResult::saved); // "~/x" cleans to "~x"
         const auto saved = PresetManager::presetFileFor (name);
         EXPECT_EQ (saved.getParentDirectory(), PresetManager::presetsFolder());
         EXPECT_TRUE (saved.existsAsFile());
@@ -274,7 +319,7 @@ TEST_F (Presets, NamesLikeCommandsAreJustNames)
 {
     // A name is only ever a file name: nothing in it is run or followed.
     for (auto* name : { "$(touch y)", "`touch y`", "a; rm -rf ~", "../x", "a/b" })
-        EXPECT_TRUE (presets().savePresetFile (name)) << name;
+        EXPECT_EQ (presets().savePresetFile (name), PresetManager::SaveResult::saved) << name;
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
         EXPECT_EQ (f.getParentDirectory(), PresetManager::presetsFolder()) << f.getFullPathName();
     EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("y").exists());

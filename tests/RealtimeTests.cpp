@@ -142,7 +142,7 @@ TEST (Realtime, LatencyChangeReachesTheHostThroughTheMessageLoop)
     EXPECT_EQ (allocationsDuring (*p, buffer), 0);
     EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (2)); // not inside the callback
 
-    // The message thread's poll picks the change up; wait for it (bounded), as a host's loop would run.
+    // The asynchronous update brings the change to the host; wait for it (bounded), as a host's loop would run.
     const auto expected = 240 + 74 + p->getOversamplerLatency (3);
     for (int attempt = 0; attempt < 400 && p->getLatencySamples() != expected; ++attempt)
     {
@@ -150,6 +150,25 @@ TEST (Realtime, LatencyChangeReachesTheHostThroughTheMessageLoop)
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (p->getLatencySamples(), expected);
+}
+
+TEST (Realtime, AnIdleProcessorWakesNothing)
+{
+    // Many instances sit in a session: with no latency change to hand over, nothing is posted to
+    // the message thread, however long the audio runs (and a settings change that moves no latency
+    // posts nothing either).
+    auto p = makeProcessor (48000.0, 512);
+    runMessageLoop();
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 50; ++block)
+    {
+        fill (buffer, block * 512);
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        if (block == 20)
+            setParam (*p, ParamID::drive, 6.0f);
+        EXPECT_FALSE (p->isUpdatePending()) << block;
+    }
 }
 
 TEST (Realtime, CounterSeesAllocations)

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "state/Parameters.h"
 #include "state/PluginState.h"
+#include "state/PresetManager.h"
 #include "state/SettingsFiles.h"
 #include "state/TextBytes.h"
 
@@ -263,7 +264,67 @@ TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
     p.undoLast(); // the 51st does nothing
     EXPECT_FLOAT_EQ (getParam (p, ParamID::output), 5.0f);
     EXPECT_EQ (p.getAbSlot (0), slotA);
-    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "X");
+    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Default"); // the name every step was taken with
+}
+
+TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
+{
+    auto p = makeProcessor();
+    auto& presets = p->getPresetManager();
+    const auto pick = [&] (const char* name) {
+        const auto& all = factoryPresets();
+        const auto it = std::find_if (all.begin(), all.end(), [name] (const FactoryPreset& f) { return juce::String (f.name) == name; });
+        p->editWithUndo ([&] { presets.applyFactoryPreset ((int) (it - all.begin())); });
+    };
+    pick ("Master Fuerte");
+    p->toggleAB(); // B
+    pick ("Loudness Maximo");
+    p->toggleAB(); // A
+    EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 5.5f);
+
+    // The slots travel in the saved state and keep their names there.
+    const auto blob = saveState (*p);
+    auto q = makeProcessor();
+    q->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (q->getPresetManager().getCurrentPresetName(), "Master Fuerte");
+    q->toggleAB();
+    EXPECT_EQ (q->getPresetManager().getCurrentPresetName(), "Loudness Maximo");
+    EXPECT_FLOAT_EQ (getParam (*q, ParamID::drive), 9.0f);
+
+    // Undo brings back the settings and the name they had: Loudness Maximo was picked over Master
+    // Fuerte (on B), and Master Fuerte over the defaults.
+    p->toggleAB(); // B: Loudness Maximo
+    p->undoLast();
+    EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 5.5f);
+    p->undoLast();
+    EXPECT_EQ (presets.getCurrentPresetName(), "Default");
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 0.0f);
+
+    // A slot stored before slots carried a name keeps the name shown.
+    auto old = makeProcessor();
+    auto xml = old->getParameters().copyState().createXml();
+    xml->setAttribute ("preset", "Mi mezcla");
+    xml->setAttribute ("abB", old->getParameters().copyState().createXml()->toString());
+    const auto oldBlob = blobFromXml (xml->toString());
+    old->setStateInformation (oldBlob.getData(), (int) oldBlob.getSize());
+    old->toggleAB();
+    EXPECT_EQ (old->getPresetManager().getCurrentPresetName(), "Mi mezcla");
+}
+
+TEST (Undo, AnEditThatChangesNothingLeavesNoStep)
+{
+    auto p = makeProcessor();
+    auto& presets = p->getPresetManager();
+    p->editWithUndo ([&] { presets.applyFactoryPreset (3); });
+    EXPECT_EQ (p->getUndoDepth(), 1);
+    p->editWithUndo ([&] { presets.applyFactoryPreset (3); }); // the preset already loaded
+    p->editWithUndo ([] {});
+    EXPECT_EQ (p->getUndoDepth(), 1);
+    // The same settings under another name are a change: the header shows it.
+    p->editWithUndo ([&] { presets.setCurrentPresetName ("Copia"); });
+    EXPECT_EQ (p->getUndoDepth(), 2);
 }
 
 TEST (State, AudioKeepsRunningWhileTheMessageThreadSavesAndRestores)
@@ -467,6 +528,76 @@ TEST_F (SettingsFiles, HostileFilesNeverBlockNorGrowAndTakeTheirDefaults)
         f.deleteRecursively();
 }
 
+namespace
+{
+/** Points HOME at a fresh folder (and clears XDG_DOCUMENTS_DIR) while it lives. */
+struct ScopedHome
+{
+    ScopedHome() : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        home.createDirectory();
+        home.getChildFile (".config").createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_DOCUMENTS_DIR");
+    }
+    ~ScopedHome()
+    {
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+    juce::File userDirs() const { return home.getChildFile (".config/user-dirs.dirs"); }
+
+    const juce::String previousHome;
+    const juce::File home { juce::File::createTempFile ("orvan-home") };
+};
+} // namespace
+
+TEST (DocumentsFolder, FollowsTheDesktopsUserDirsAndFallsBackToDocuments)
+{
+    EXPECT_EQ (documentsDirFromUserDirs ("# comment\nXDG_MUSIC_DIR=\"$HOME/M\"\n  XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n", "/h"),
+               "/h/Documentos");
+    EXPECT_EQ (documentsDirFromUserDirs ("XDG_DOCUMENTS_DIR=/abs/docs", "/h"), "/abs/docs");
+    EXPECT_EQ (documentsDirFromUserDirs ("XDG_DESKTOP_DIR=\"$HOME\"", "/h"), "");
+
+    const ScopedHome scoped;
+    const auto& home = scoped.home;
+    EXPECT_EQ (documentsFolder(), home.getChildFile ("Documents")); // no file
+    ASSERT_TRUE (home.getChildFile ("Documentos").createDirectory());
+    ASSERT_TRUE (scoped.userDirs().replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"));
+    EXPECT_EQ (documentsFolder(), home.getChildFile ("Documentos"));
+    ASSERT_TRUE (scoped.userDirs().replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/gone\"\n"));
+    EXPECT_EQ (documentsFolder(), home.getChildFile ("Documents")); // a folder that is not there
+    ::setenv ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documentos").getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (scoped.userDirs().deleteFile());
+    EXPECT_EQ (documentsFolder(), home.getChildFile ("Documentos"));
+    ::unsetenv ("XDG_DOCUMENTS_DIR");
+}
+
+TEST (DocumentsFolder, AHostileUserDirsFileNeverBlocksNorGrows)
+{
+    const ScopedHome scoped;
+    const auto previousOverride = getDataFolderOverride();
+    setDataFolderOverride ({}); // the real lookup, under the temporary home
+    for (auto kind : { Hostile::linkToEndlessDevice, Hostile::pipeWithoutWriter, Hostile::hugeFile })
+    {
+        SCOPED_TRACE ((int) kind);
+        makeHostile (scoped.userDirs(), kind);
+        const long before = maxResidentKilobytes();
+        auto lookup = std::async (std::launch::async, [] {
+            OrvanProcessor p; // constructing reads the theme from the data folder
+            return dataFolder();
+        });
+        if (lookup.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            juce::FileOutputStream (scoped.userDirs()).writeText ("x", false, false, nullptr); // let a blocked open go
+            FAIL() << "the lookup blocked";
+        }
+        EXPECT_EQ (lookup.get(), scoped.home.getChildFile ("Documents/QUILLMOOR/ORVAN"));
+        EXPECT_LT (maxResidentKilobytes() - before, 64 * 1024);
+    }
+    setDataFolderOverride (previousOverride);
+}
+
 TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)
 {
     ASSERT_TRUE (writeThemeIndex (4));
@@ -532,7 +663,7 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
 
         // A snapshot, as undo restores it.
         auto r = makeProcessor();
-        StateHistory history (r->getParameters());
+        StateHistory history (r->getParameters(), r->getPresetManager());
         EXPECT_TRUE (history.restoreSnapshot (stateWithValues (*r, value)));
         EXPECT_TRUE (everyValueFinite (*r));
     }
@@ -563,7 +694,7 @@ TEST (State, HostileXmlIsRefusedBeforeParsing)
     EXPECT_EQ (xmlNestingDepth ("<a><b x=\"<c>\"/><c><d/></c></a>"), 3);
 
     // In a slot too: the A/B press finds nothing it can restore.
-    StateHistory history (p->getParameters());
+    StateHistory history (p->getParameters(), p->getPresetManager());
     EXPECT_FALSE (history.restoreSnapshot (deep));
 }
 

@@ -112,9 +112,7 @@ void LoudnessMeter::completeBlock() noexcept
     if (ringFill >= momentaryBlocks)
     {
         gating.add (momentary);
-        // With no block above the absolute gate yet, the last published value stands.
-        if (! gating.isEmpty())
-            integratedLufs.store ((float) gating.integratedLufs());
+        integratedLufs.store ((float) gating.integratedLufs()); // silence until a block passes the gates
     }
 }
 
@@ -141,11 +139,6 @@ void GatingHistogram::clear() noexcept
 {
     counts.fill (0.0);
     powers.fill (0.0);
-}
-
-bool GatingHistogram::isEmpty() const noexcept
-{
-    return std::all_of (counts.begin(), counts.end(), [] (double c) { return c == 0.0; });
 }
 
 double GatingHistogram::integratedLufs() const noexcept

@@ -20,7 +20,6 @@ struct GatingHistogram
     void add (double power) noexcept;
     void add (const GatingHistogram& other) noexcept;
     void clear() noexcept;
-    bool isEmpty() const noexcept;
     /** Integrated loudness: the relative gate 10 LU under the loudness of the blocks above the
         absolute gate, at the bins' resolution; -70 when no block passes the gates. */
     double integratedLufs() const noexcept;

@@ -12,7 +12,6 @@ using namespace orvan;
 namespace
 {
 constexpr int minPreparedBlockSize = 32;
-constexpr int latencyPollHz = 50;
 
 const juce::Identifier stateType ("ORVANPARAMS");
 
@@ -36,7 +35,7 @@ OrvanProcessor::OrvanProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, createParameterLayout()),
       presets (parameters, { ParamID::bypass, ParamID::match, ParamID::delta }),
-      history (parameters)
+      history (parameters, presets)
 {
     // Each pointer is bound by the same name as its ID, so no two can be crossed.
 #define ORVAN_BIND_PARAMETER(id) raw.id = parameters.getRawParameterValue (ParamID::id)
@@ -69,12 +68,12 @@ OrvanProcessor::OrvanProcessor()
 #undef ORVAN_BIND_PARAMETER
 
     themeIndex = readThemeIndex();
-    startTimerHz (latencyPollHz);
+    parameters.addParameterListener (ParamID::os, this);
 }
 
 OrvanProcessor::~OrvanProcessor()
 {
-    stopTimer();
+    parameters.removeParameterListener (ParamID::os, this);
     cancelPendingUpdate();
 }
 
@@ -143,10 +142,15 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     oversamplingIndexInUse = -1;
     // Never concurrent with processBlock, so the latency is set here directly.
-    const int latency = totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), sampleRate));
-    pendingLatency.store (latency);
+    const int latency = latencyForChoice();
+    reportedLatency.store (latency);
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+}
+
+int OrvanProcessor::latencyForChoice() const noexcept
+{
+    return totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), preparedSampleRate));
 }
 
 void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -198,25 +202,27 @@ void OrvanProcessor::selectOversampling (int index) noexcept
         reference->reset();
 
     outputStage.setAlignment (lookAhead.getLatencySamples(), index, getOversamplerLatency (index));
-
-    // Every change is posted, also one back to the latency the host already has: two switches
-    // between polls must leave the host with the latency in use, not the one in between. Posting a
-    // message from here would allocate inside JUCE's message queue, so the message thread polls.
-    pendingLatency.store (totalLatencyFor (index));
-    latencyChangePending.store (true);
     oversamplingFactorShown.store (1 << index);
+
+    // A change made on the message thread (the editor, a restored state) has posted its update
+    // already, and then this finds it pending and posts nothing. Only a host automating `os` from
+    // the audio thread gets here with news for the message thread.
+    if (totalLatencyFor (index) != reportedLatency.load())
+        triggerAsyncUpdate();
 }
 
-void OrvanProcessor::timerCallback()
+void OrvanProcessor::parameterChanged (const juce::String&, float)
 {
-    if (latencyChangePending.exchange (false))
+    if (juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
 }
 
 void OrvanProcessor::handleAsyncUpdate()
 {
-    // Only the audio thread writes the pending latency; this side just hands it to the host.
-    const int latency = pendingLatency.load();
+    if (! prepared)
+        return; // prepareToPlay sets the latency itself
+    const int latency = latencyForChoice();
+    reportedLatency.store (latency);
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
@@ -446,6 +452,12 @@ void OrvanProcessor::undoLast()
 {
     const juce::ScopedLock lock (stateLock);
     history.undoLast();
+}
+
+void OrvanProcessor::editWithUndo (const std::function<void()>& change)
+{
+    const juce::ScopedLock lock (stateLock);
+    history.edit (change);
 }
 
 int OrvanProcessor::getUndoDepth() const

@@ -18,12 +18,15 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** ORVAN's audio processor: drive, drum shaper, tone and width, the glue compressor and look-ahead
     limiter, the clipper (optionally oversampled), the output stage and the meters; plus the state
     the editor and the host need (parameters, presets, A/B, undo, UI settings). */
-class OrvanProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, private juce::Timer
+class OrvanProcessor : public juce::AudioProcessor,
+                       public juce::AsyncUpdater,
+                       private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     OrvanProcessor();
@@ -52,7 +55,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    /** Message thread: applies the latency that the audio thread found for a new oversampling factor. */
+    /** Message thread: tells the host the latency of the oversampling factor that `os` selects. */
     void handleAsyncUpdate() override;
 
     // State for the editor. A host may save or restore the state on another thread while the editor
@@ -67,6 +70,9 @@ public:
     /** Keeps a snapshot from captureUndoSnapshot as the newest undo step. */
     void pushUndoSnapshot (const juce::String& snapshot);
     void undoLast();
+    /** An edit the undo button can take back (a preset pick or step): one undo step, only when it
+        changes the parameters or the preset name. */
+    void editWithUndo (const std::function<void()>& change);
     int getUndoDepth() const;
     juce::String getAbSlot (int index) const;
     int getAbIndex() const;
@@ -110,7 +116,9 @@ private:
     void runLookAhead (int numSamples, const BlockSettings& s) noexcept;
     void runClipper (int numSamples, orvan::ClipContext& context) noexcept;
     void runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockSettings& s, float ceiling) noexcept;
-    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+    /** The latency for the current `os` choice at the prepared rate. */
+    int latencyForChoice() const noexcept;
     void announceAllParameters();
     int clipperDelayFor (int oversamplingIndex) const noexcept;
     int totalLatencyFor (int oversamplingIndex) const noexcept;
@@ -157,8 +165,7 @@ private:
     orvan::Metering meters;
     std::atomic<bool> meterResetRequested { false };
     std::atomic<int> oversamplingFactorShown { 4 };
-    std::atomic<int> pendingLatency { 0 };
-    std::atomic<bool> latencyChangePending { false };
+    std::atomic<int> reportedLatency { 0 }; ///< the latency the host has, or is about to be told
 
     double preparedSampleRate = 48000.0;
     int preparedBlockSize = 512;

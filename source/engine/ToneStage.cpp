@@ -146,16 +146,15 @@ void ToneStage::excite (int count) noexcept
         const double hR = exciterInput[1].process (filtered[1][i]);
         const double p = std::max (std::abs (hL), std::abs (hR));
         exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
-        envelopes[i] = exciterEnvelope + exciterFloor;
+        // Both samples of the doubled rate share their base sample's envelope.
+        envelopesUp[2 * i] = envelopesUp[2 * i + 1] = (float) (exciterEnvelope + exciterFloor);
         highs[0][i] = (float) hL;
         highs[1][i] = (float) hR;
     }
 
     // The law at twice the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that makes
     // even harmonics and never exceeds D, written as D h² / (h² + 2 D²) so that it takes one division
-    // and vectorises. Both samples of a pair share their base sample's envelope.
-    for (int k = 0; k < 2 * count; ++k)
-        envelopesUp[k] = (float) envelopes[k / 2];
+    // and vectorises.
     const double air = (double) airAmount;
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -51,8 +51,7 @@ private:
     HalfBandStage exciterResampler;
     double filtered[2][stretch] {};
     float highs[2][stretch] {}, harmonics[2][stretch] {};
-    double envelopes[stretch] {}; // the exciter's envelope (plus its floor) for each sample
-    float envelopesUp[2 * stretch] {};
+    float envelopesUp[2 * stretch] {}; // the exciter's envelope (plus its floor) at the doubled rate
     ToneSettings cached { 99.0f, 99.0f, 99.0f, 99.0f, 99.0f };
     float airAmount = 0.0f;
     bool flat = true;

@@ -86,7 +86,10 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
 juce::String StateHistory::makeSnapshot() const
 {
     const auto xml = parameters.copyState().createXml();
-    return xml != nullptr ? xml->toString() : juce::String();
+    if (xml == nullptr)
+        return {};
+    xml->setAttribute (StateAttr::preset, presets.getCurrentPresetName());
+    return xml->toString();
 }
 
 bool StateHistory::restoreSnapshot (const juce::String& snapshot)
@@ -95,10 +98,20 @@ bool StateHistory::restoreSnapshot (const juce::String& snapshot)
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return false;
     auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.hasProperty (StateAttr::preset))
+        presets.setCurrentPresetName (tree.getProperty (StateAttr::preset).toString());
     stripExtras (tree);
     dropNonFiniteValues (tree);
     parameters.replaceState (tree);
     return true;
+}
+
+void StateHistory::edit (const std::function<void()>& change)
+{
+    const auto before = makeSnapshot();
+    change();
+    if (makeSnapshot() != before)
+        pushUndoSnapshot (before);
 }
 
 void StateHistory::toggleAB()

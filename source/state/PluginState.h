@@ -1,7 +1,10 @@
 #pragma once
 
+#include "state/PresetManager.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
 namespace orvan
@@ -38,19 +41,28 @@ struct RestoredState
 };
 std::optional<RestoredState> readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 
-/** A/B comparison slots and the undo history. Message thread only. */
+/** A/B comparison slots and the undo history. Message thread only. A snapshot carries the name of
+    the preset it was taken with, so a slot or an undo step that comes back brings its name along. */
 class StateHistory
 {
 public:
     static constexpr int maxUndoSteps = 50;
 
-    explicit StateHistory (juce::AudioProcessorValueTreeState& state) : parameters (state) {}
+    StateHistory (juce::AudioProcessorValueTreeState& state, PresetManager& presetNames)
+        : parameters (state), presets (presetNames)
+    {
+    }
 
-    /** The parameter state as XML text. */
+    /** The parameter state as XML text, with the current preset name. */
     juce::String makeSnapshot() const;
 
-    /** Replaces the parameter state from a snapshot; false when the text is not one. */
+    /** Replaces the parameter state from a snapshot, and the preset name when the snapshot has one
+        (older ones do not); false when the text is not one. */
     bool restoreSnapshot (const juce::String& snapshot);
+
+    /** Runs an edit and keeps one undo step for it, only when it changed the parameters or the
+        preset name. */
+    void edit (const std::function<void()>& change);
 
     /** Stores the active slot and recalls the other one (the first press copies A into B). */
     void toggleAB();
@@ -68,6 +80,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
+    PresetManager& presets;
     juce::String abSlots[2];
     int abIndex = 0;
     juce::StringArray undoHistory;

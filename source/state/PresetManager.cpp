@@ -9,6 +9,7 @@ namespace orvan
 namespace
 {
     constexpr int maxNameLength = 128;
+    constexpr int maxFileNameBytes = 255; // what Linux, macOS and Windows file systems take
     constexpr size_t maxPresetFileBytes = 1 << 20; // ours are a few kilobytes
     constexpr int numFactoryPresets = 16;
 } // namespace
@@ -145,11 +146,15 @@ juce::File PresetManager::presetFileFor (const juce::String& typedName)
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 
-bool PresetManager::savePresetFile (const juce::String& typedName)
+PresetManager::SaveResult PresetManager::savePresetFile (const juce::String& typedName, bool replaceExisting)
 {
     const auto file = presetFileFor (typedName);
     if (file == juce::File())
-        return false;
+        return SaveResult::badName;
+    if (file.getFileName().getNumBytesAsUTF8() > maxFileNameBytes)
+        return SaveResult::nameTooLong;
+    if (file.existsAsFile() && ! replaceExisting)
+        return SaveResult::wouldReplace;
 
     juce::XmlElement root (rootTag);
     root.setAttribute ("product", "ORVAN");
@@ -164,9 +169,9 @@ bool PresetManager::savePresetFile (const juce::String& typedName)
     }
 
     if (! replaceFileText (file, root.toString()))
-        return false;
+        return SaveResult::failed;
     setCurrentPresetName (file.getFileNameWithoutExtension());
-    return true;
+    return SaveResult::saved;
 }
 
 int PresetManager::currentPresetIndex (const juce::Array<juce::File>& userFiles) const
@@ -186,12 +191,17 @@ void PresetManager::stepPreset (int delta)
 {
     const auto files = userPresetFiles();
     const int total = numFactoryPresets + files.size();
-    const int current = currentPresetIndex (files);
-    const int next = current < 0 ? 0 : ((current + delta) % total + total) % total;
-
-    if (next < numFactoryPresets)
-        applyFactoryPreset (next);
-    else
-        loadPresetFile (files[next - numFactoryPresets]);
+    int next = currentPresetIndex (files);
+    for (int tried = 0; tried < total; ++tried)
+    {
+        next = next < 0 ? 0 : ((next + delta) % total + total) % total;
+        if (next < numFactoryPresets)
+        {
+            applyFactoryPreset (next);
+            return;
+        }
+        if (loadPresetFile (files[next - numFactoryPresets]))
+            return;
+    }
 }
 } // namespace orvan

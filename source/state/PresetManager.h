@@ -34,10 +34,21 @@ public:
     /** Loads a preset file; false (and nothing changed) when it is unreadable or not a preset. */
     bool loadPresetFile (const juce::File& file);
 
-    /** Writes the current parameters as a preset in the presets folder; false when nothing was saved. */
-    bool savePresetFile (const juce::String& typedName);
+    enum class SaveResult
+    {
+        saved,
+        wouldReplace, ///< a preset of that file name exists and replacing was not asked for: nothing written
+        badName, ///< the name gives no legal file name
+        nameTooLong, ///< longer than the file system takes
+        failed ///< the write failed; any old file is as it was
+    };
 
-    /** Previous (-1) or next (+1) over the factory presets followed by the user files. */
+    /** Writes the current parameters as a preset in the presets folder. An existing preset is replaced
+        only when replaceExisting says so, also one that a differently typed name cleans to. */
+    SaveResult savePresetFile (const juce::String& typedName, bool replaceExisting = false);
+
+    /** Previous (-1) or next (+1) over the factory presets followed by the user files, stepping over
+        files that cannot be loaded. */
     void stepPreset (int delta);
 
     /** Position of the current preset in the combined list, or -1. */
@@ -54,7 +65,8 @@ public:
     /** *.zelp files directly in the presets folder, sorted by name ignoring case. */
     static juce::Array<juce::File> userPresetFiles();
 
-    /** The file a typed name saves to, or an empty File when the name gives no legal file name. */
+    /** The file a typed name saves to, or an empty File when the name gives no legal file name (it may
+        still be too long for the file system: see savePresetFile). */
     static juce::File presetFileFor (const juce::String& typedName);
 
 private:

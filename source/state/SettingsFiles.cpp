@@ -37,34 +37,75 @@ ScopedDataFolder::~ScopedDataFolder()
     folder.deleteRecursively();
 }
 
+juce::String documentsDirFromUserDirs (const std::string& bytes, const juce::String& home)
+{
+    // Lines like XDG_DOCUMENTS_DIR="$HOME/Documentos", as xdg-user-dirs writes them.
+    for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())))
+    {
+        const auto trimmed = line.trimStart();
+        if (trimmed.startsWith ("XDG_DOCUMENTS_DIR"))
+            return trimmed.fromFirstOccurrenceOf ("=", false, false).trim().unquoted().replace ("$HOME", home);
+    }
+    return {};
+}
+
+juce::File documentsFolder()
+{
+    // The desktop's own answer, read as the framework would but never waiting on the file (a pipe)
+    // nor reading past a small limit (a link to an endless device).
+    constexpr size_t maxUserDirsBytes = 64 * 1024;
+    const juce::File home ("~");
+    const auto userDirs = readFileBytes (home.getChildFile (".config/user-dirs.dirs"), maxUserDirsBytes);
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {});
+    const auto fromUserDirs = userDirs ? documentsDirFromUserDirs (*userDirs, home.getFullPathName()) : juce::String();
+    for (const auto& candidate : { fromEnvironment, fromUserDirs })
+        if (juce::File::isAbsolutePath (candidate) && juce::File (candidate).isDirectory())
+            return juce::File (candidate);
+    return home.getChildFile ("Documents");
+}
+
 juce::File dataFolder()
 {
-    auto folder = folderOverride() != juce::File()
-                      ? folderOverride()
-                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                            .getChildFile ("QUILLMOOR")
-                            .getChildFile ("ORVAN");
+    auto folder = folderOverride() != juce::File() ? folderOverride()
+                                                   : documentsFolder().getChildFile ("QUILLMOOR").getChildFile ("ORVAN");
     folder.createDirectory();
     return folder;
 }
 
+juce::File temporarySiblingOf (const juce::File& target)
+{
+    // Short whatever the target's name: a name the file system just takes must not fail for the
+    // length of its temporary twin. Hidden, and without the target's extension, so no listing shows it.
+    for (;;)
+    {
+        const auto name = ".orvan-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+        const auto file = target.getSiblingFile (name);
+        if (! file.exists())
+            return file;
+    }
+}
+
 bool replaceFileText (const juce::File& target, const juce::String& text)
 {
-    // The temporary sibling is deleted by its destructor unless it has replaced the target.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        out.writeText (text, false, false, nullptr);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // A full disk or a size limit can cut the write short without reporting an error.
-    if (temporary.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto temporary = temporarySiblingOf (target);
+    const auto written = [&] {
+        {
+            juce::FileOutputStream out (temporary);
+            if (! out.openedOk())
+                return false;
+            out.writeText (text, false, false, nullptr);
+            out.flush();
+            if (out.getStatus().failed())
+                return false;
+        }
+        // A full disk or a size limit can cut the write short without reporting an error.
+        return temporary.getSize() == (juce::int64) text.getNumBytesAsUTF8();
+    }();
+    // A rename over the target: the old file stays whole until the new one takes its place.
+    if (written && temporary.replaceFileIn (target))
+        return true;
+    temporary.deleteFile();
+    return false;
 }
 
 juce::File themeFile() { return dataFolder().getChildFile ("tema.txt"); }

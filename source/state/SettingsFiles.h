@@ -6,6 +6,12 @@
 
 namespace orvan
 {
+/** The user's documents folder: XDG_DOCUMENTS_DIR from the environment or from the desktop's
+    user-dirs.dirs, when it names a folder; ~/Documents otherwise. */
+juce::File documentsFolder();
+/** What a user-dirs.dirs file's bytes name as the documents folder ($HOME replaced), or "". */
+juce::String documentsDirFromUserDirs (const std::string& bytes, const juce::String& home);
+
 /** The data folder: Documents/QUILLMOOR/ORVAN, created on demand. Tests point it elsewhere. */
 juce::File dataFolder();
 
@@ -28,6 +34,9 @@ private:
     juce::File previous, folder;
     JUCE_DECLARE_NON_COPYABLE (ScopedDataFolder)
 };
+
+/** A new hidden name beside target for writing its replacement, short whatever the target's length. */
+juce::File temporarySiblingOf (const juce::File& target);
 
 /** Replaces a small text file whole (8-bit, no byte-order mark) through a hidden temporary file beside
     it, so a failed write leaves the old file as it was. */

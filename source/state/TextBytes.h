@@ -37,8 +37,8 @@ std::optional<double> readLeadingNumber (std::string_view text);
 
 /** A whole small file's bytes, or nothing when it is missing, not a regular file once links are
     followed (a folder, a pipe, a device), unreadable or longer than maxBytes. Opening never waits
-    (a pipe with no writer would hold it forever) and reading stops one byte past the limit, so a
-    link to an endless device or a huge file costs nothing. */
+    (a pipe with no writer would hold it forever) and reading stops within a few kilobytes past the
+    limit, so a link to an endless device or a huge file costs nothing. */
 std::optional<std::string> readFileBytes (const juce::File& file, size_t maxBytes);
 
 /** True when the path, links followed, is a regular file (not a folder, pipe, socket or device). */

@@ -165,17 +165,16 @@ void Content::paint (juce::Graphics& g)
     // Every region registers its zones whatever the clip: the timer repaints only parts of the
     // window, and a zone must not vanish because its region was not redrawn. The displays, which
     // register none, are skipped when the repaint does not reach them.
-    const auto reached = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
     zones.clear();
     paintBackdrop (g);
     paintHeader (*this, g);
-    if (reached (layout::waveformCard))
+    if (reaches (g, layout::waveformCard, 0.0f))
         paintWaveformCard (*this, g);
     paintCurveCard (*this, g);
-    if (reached (layout::meterRow))
+    if (reaches (g, layout::meterRow, 0.0f))
         paintMeterRow (*this, g);
     paintTiles (*this, g);
-    if (reached (layout::outputCard))
+    if (reaches (g, layout::outputCard, 0.0f))
         paintOutputCard (*this, g);
     paintFooter (*this, g);
     paintPanelOverlay (g);
@@ -461,6 +460,18 @@ void Content::resetMeters()
     repaint();
 }
 
+void Content::showPresetNotice (const juce::String& text)
+{
+    notice = text;
+    noticeTime = now();
+    repaint();
+}
+
+juce::String Content::presetNotice() const
+{
+    return notice.isNotEmpty() && now() - noticeTime < presetNoticeMs ? notice : juce::String(); // unsigned: survives the wrap
+}
+
 void Content::revealFolder (const juce::File& folder)
 {
     folder.createDirectory();
@@ -478,10 +489,20 @@ void Content::openSaveDialog()
 
 void Content::saveDialogClosed (int result, const juce::String& name)
 {
-    if (result == SaveDialog::saveResult && ! processor.getPresetManager().savePresetFile (name))
+    if (result != SaveDialog::cancelResult)
     {
-        saveDialog->showFailure(); // nothing was saved: say so, and let the user try another name
-        return;
+        using Result = orvan::PresetManager::SaveResult;
+        // Nothing was saved unless it says so: the dialog stays for another answer.
+        switch (processor.getPresetManager().savePresetFile (name, result == SaveDialog::replaceResult))
+        {
+            case Result::saved: break;
+            case Result::wouldReplace:
+                saveDialog->askToReplace (orvan::PresetManager::presetFileFor (name).getFileNameWithoutExtension());
+                return;
+            case Result::nameTooLong: saveDialog->showFailure (utf8 (SaveDialog::nameTooLongText)); return;
+            case Result::badName:
+            case Result::failed: saveDialog->showFailure (utf8 (SaveDialog::failureText)); return;
+        }
     }
     // Deleted from the message queue, never inside the dialog's own callback.
     std::shared_ptr<SaveDialog> closing (saveDialog.release());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui/Header.h"
 #include "ui/HitZones.h"
 #include "ui/Layout.h"
 #include "ui/SaveDialog.h"
@@ -125,6 +126,13 @@ public:
 
     /** The settings menu's window sizes, in percent; the editor resizes. */
     std::function<void (int)> onWindowPercent;
+    /** The size in use and the sizes that fit the screen, for the settings menu; the editor knows. */
+    std::function<WindowSizes()> windowSizes;
+
+    /** Shows a short message in place of the preset name for a while (a preset that cannot be read). */
+    void showPresetNotice (const juce::String& text);
+    /** That message while it shows, otherwise an empty string. */
+    juce::String presetNotice() const;
 
     /** The preset save dialog, while it is open. */
     SaveDialog* getSaveDialog() const noexcept { return saveDialog.get(); }
@@ -180,6 +188,8 @@ private:
     FolderOpener folderOpener;
     std::unique_ptr<SaveDialog> saveDialog;
     ValueEntry valueEntry;
+    juce::String notice;
+    juce::uint32 noticeTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

@@ -62,8 +62,9 @@ namespace
         auto& processor = content.getProcessor();
         content.buttonBox (g, presetBox, {}, false, 10.0f);
         content.text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
-        content.fittedText (g, processor.getPresetManager().getCurrentPresetName(), presetNameArea, 11.5f, bold, t.text,
-                            juce::Justification::centredLeft);
+        const auto notice = content.presetNotice();
+        content.fittedText (g, notice.isNotEmpty() ? notice : processor.getPresetManager().getCurrentPresetName(),
+                            presetNameArea, 11.5f, bold, notice.isNotEmpty() ? t.danger : t.text, juce::Justification::centredLeft);
         // Each arrow centred on its own click zone, where the pointer goes for it.
         content.text (g, utf8 ("\xe2\x97\x82"), previousZone, 11.0f, regular, t.textDim, juce::Justification::centred);
         content.text (g, utf8 ("\xe2\x96\xb8"), nextZone, 11.0f, regular, t.textDim, juce::Justification::centred);
@@ -83,8 +84,7 @@ namespace
         auto& processor = content.getProcessor();
         const auto step = [&content, &processor] (int delta) {
             return [&content, &processor, delta] (const juce::MouseEvent&) {
-                processor.pushUndoSnapshot();
-                processor.getPresetManager().stepPreset (delta);
+                processor.editWithUndo ([&processor, delta] { processor.getPresetManager().stepPreset (delta); });
                 content.repaintAll();
             };
         };
@@ -104,10 +104,16 @@ namespace
             content.repaintAll();
         });
         content.hitZone (settingsBox, [&content] (const juce::MouseEvent&) {
-            content.showMenuAt (buildSettingsMenu(), settingsBox, [&content] (int id) { chooseSetting (content, id); });
+            const auto sizes = content.windowSizes ? content.windowSizes() : WindowSizes {};
+            content.showMenuAt (buildSettingsMenu (sizes), settingsBox, [&content] (int id) { chooseSetting (content, id); });
         });
     }
 } // namespace
+
+juce::String unreadablePresetText (const juce::String& presetName)
+{
+    return utf8 ("No se puede leer \xc2\xab") + presetName + utf8 ("\xc2\xbb");
+}
 
 juce::String abText (int abIndex)
 {
@@ -152,18 +158,15 @@ void choosePreset (Content& content, int id, const juce::Array<juce::File>& show
     auto& presets = processor.getPresetManager();
     const int factoryCount = (int) orvan::factoryPresets().size();
     if (id >= presetMenu::firstFactory && id < presetMenu::firstFactory + factoryCount)
-    {
-        processor.pushUndoSnapshot();
-        presets.applyFactoryPreset (id - presetMenu::firstFactory);
-    }
+        processor.editWithUndo ([&presets, id] { presets.applyFactoryPreset (id - presetMenu::firstFactory); });
     else if (id >= presetMenu::firstUser && id < presetMenu::save)
     {
         const int index = id - presetMenu::firstUser;
+        bool loaded = true;
         if (index < shownFiles.size())
-        {
-            processor.pushUndoSnapshot();
-            presets.loadPresetFile (shownFiles[index]);
-        }
+            processor.editWithUndo ([&] { loaded = presets.loadPresetFile (shownFiles[index]); });
+        if (! loaded)
+            content.showPresetNotice (unreadablePresetText (shownFiles[index].getFileNameWithoutExtension()));
     }
     else if (id == presetMenu::save)
         content.openSaveDialog();
@@ -194,11 +197,15 @@ void chooseTheme (Content& content, int id)
     content.repaintAll();
 }
 
-juce::PopupMenu buildSettingsMenu()
+juce::PopupMenu buildSettingsMenu (const WindowSizes& windowSizes)
 {
     juce::PopupMenu sizes;
     for (int percent : settingsMenu::windowPercents)
-        sizes.addItem (percent + settingsMenu::sizeOffset, juce::String (percent) + " %");
+    {
+        const bool fits = ! windowSizes.fits || windowSizes.fits (percent);
+        const auto text = juce::String (percent) + " %" + (fits ? "" : " (no cabe en la pantalla)");
+        sizes.addItem (percent + settingsMenu::sizeOffset, text, fits, percent == windowSizes.currentPercent);
+    }
 
     juce::PopupMenu menu;
     menu.addSubMenu (utf8 ("Tama\xc3\xb1o de la ventana"), sizes);

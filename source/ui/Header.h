@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The header's menus, built and answered apart from showing them, so the tests can check both. */
 namespace orui
 {
@@ -25,6 +27,19 @@ namespace settingsMenu
 /** Where the current preset's name is drawn (shortened to fit). */
 inline const juce::Rectangle<float> presetNameArea { 554.0f, 25.0f, 170.0f, 38.0f };
 
+/** How long a notice shows in place of the preset name. */
+inline constexpr juce::uint32 presetNoticeMs = 4000;
+/** The notice for a preset file that cannot be loaded. */
+juce::String unreadablePresetText (const juce::String& presetName);
+
+/** What the settings menu's window sizes show: the size in use is ticked, one that does not fit the
+    screen is greyed and says so. */
+struct WindowSizes
+{
+    int currentPercent = 0;
+    std::function<bool (int percent)> fits;
+};
+
 /** "A / b" while slot A is active, "a / B" while B is. */
 juce::String abText (int abIndex);
 
@@ -38,6 +53,6 @@ void showPresetMenu (Content& content);
 juce::PopupMenu buildThemeMenu (int currentTheme);
 void chooseTheme (Content& content, int id);
 
-juce::PopupMenu buildSettingsMenu();
+juce::PopupMenu buildSettingsMenu (const WindowSizes& sizes);
 void chooseSetting (Content& content, int id);
 } // namespace orui

@@ -33,6 +33,13 @@ OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), p
     constructing = true;
     content = std::make_unique<orui::Content> (processor);
     content->onWindowPercent = [this] (int percent) { applyMenuScale (percent); };
+    content->windowSizes = [this] {
+        const auto area = screenWorkArea();
+        return orui::WindowSizes { juce::roundToInt (scale * 100.0f), [area] (int percent) {
+                                      const float s = (float) percent / 100.0f;
+                                      return scaleThatFits (s, area) == s;
+                                  } };
+    };
     lookAndFeel.applyColours();
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (*content);

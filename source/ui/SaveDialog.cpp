@@ -11,6 +11,7 @@ namespace
     constexpr float fieldFontSize = 15.0f, messageFontSize = 12.0f;
     const juce::Colour scrim { 0x8c000000 };
     const juce::Colour failureColour { 0xffff5a6a };
+    const juce::Colour questionColour { 0xffffc45a };
 } // namespace
 
 SaveDialog::SaveDialog (Done d) : done (std::move (d))
@@ -19,10 +20,14 @@ SaveDialog::SaveDialog (Done d) : done (std::move (d))
     name.setFont (makeFont (fieldFontSize, regular)); // the field is drawn by the framework, in its own font otherwise
     name.setText ("Mi preset", false);
     name.setMultiLine (false);
-    name.onReturnKey = [this] { finish (saveResult); };
-    name.onEscapeKey = [this] { finish (cancelResult); };
-    save.onClick = [this] { finish (saveResult); };
-    cancel.onClick = [this] { finish (cancelResult); };
+    name.onReturnKey = [this] { answerYes(); };
+    name.onEscapeKey = [this] { answerNo(); };
+    name.onTextChange = [this] {
+        if (askingToReplace)
+            backToName(); // the question was about the name as it was
+    };
+    save.onClick = [this] { answerYes(); };
+    cancel.onClick = [this] { answerNo(); };
     for (auto* child : std::initializer_list<juce::Component*> { &name, &save, &cancel })
         addAndMakeVisible (child);
     setWantsKeyboardFocus (true);
@@ -79,24 +84,66 @@ void SaveDialog::paint (juce::Graphics& g)
     if (message.isNotEmpty())
     {
         const auto line = name.getBounds().translated (0, fieldHeight + 4).withHeight (messageHeight).toFloat();
-        drawLabelText (g, message, line, messageFontSize, medium, failureColour, juce::Justification::centredLeft, 0.0f);
+        drawLabelText (g, message, line, messageFontSize, medium, messageColour, juce::Justification::centredLeft, 0.0f);
     }
 }
 
-void SaveDialog::showFailure()
+void SaveDialog::showMessage (const juce::String& text, juce::Colour colour)
 {
-    message = juce::String::fromUTF8 (failureText);
+    message = text;
+    messageColour = colour;
     finished = false; // another answer may follow
     name.grabKeyboardFocus();
     repaint();
 }
 
+void SaveDialog::showFailure (const juce::String& why)
+{
+    showMessage (why, failureColour);
+}
+
+void SaveDialog::askToReplace (const juce::String& existingPresetName)
+{
+    // The question names the preset in full when it fits the line, shortened in the middle otherwise.
+    const auto opening = juce::String::fromUTF8 ("Ya existe \xc2\xab"), closing = juce::String::fromUTF8 ("\xc2\xbb. \xc2\xbfReemplazarlo?");
+    const float room = (float) name.getWidth() - labelTextWidth (opening + closing, messageFontSize, medium, 0.0f);
+    const auto shown = fitLabelText (existingPresetName, room, messageFontSize, medium, 0.0f);
+    askingToReplace = true;
+    save.setButtonText ("REEMPLAZAR");
+    cancel.setButtonText ("VOLVER");
+    showMessage (opening + shown + closing, questionColour);
+}
+
+void SaveDialog::backToName()
+{
+    askingToReplace = false;
+    save.setButtonText ("GUARDAR");
+    cancel.setButtonText ("CANCELAR");
+    showMessage ({}, questionColour);
+}
+
+void SaveDialog::answerYes()
+{
+    finish (askingToReplace ? replaceResult : saveResult);
+}
+
+void SaveDialog::answerNo()
+{
+    if (askingToReplace)
+    {
+        backToName();
+        name.selectAll();
+    }
+    else
+        finish (cancelResult);
+}
+
 bool SaveDialog::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::returnKey)
-        finish (saveResult);
+        answerYes();
     else if (key == juce::KeyPress::escapeKey)
-        finish (cancelResult);
+        answerNo();
     else
     {
         // Keys come here when something outside the dialog kept the focus (the host's or the

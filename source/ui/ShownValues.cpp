@@ -5,6 +5,7 @@
 #include "ui/Content.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Footer.h"
+#include "ui/Header.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
@@ -47,6 +48,7 @@ ShownValues readShownValues (const Content& content)
         if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
             v.parameters.emplace_back (ranged->getParameterID(), ranged->getValue());
     v.presetName = processor.getPresetManager().getCurrentPresetName();
+    v.presetNotice = content.presetNotice();
     v.theme = processor.getThemeIndex();
     v.abIndex = processor.getAbIndex();
     v.openPanel = content.getOpenPanel();
@@ -134,6 +136,8 @@ Changes changedRegions (const ShownValues& before, const ShownValues& now, int n
         regions.add (repaintArea::outputBars);
     if (before.resetConfirming != now.resetConfirming)
         regions.add (layout::resetRepaint);
+    if (before.presetNotice != now.presetNotice)
+        regions.add (presetNameArea.getSmallestIntegerContainer());
     return changes;
 }
 } // namespace orui

@@ -17,7 +17,7 @@ struct ShownValues
     // What the controls and the regions that show settings draw from (a drag, host automation, a
     // restored state): every parameter's ID and value, in host order.
     std::vector<std::pair<juce::String, float>> parameters;
-    juce::String presetName;
+    juce::String presetName, presetNotice;
     int theme = 0, abIndex = 0, openPanel = -1;
 
     std::array<juce::String, 6> meterTexts; ///< each cell's value, with its colour

@@ -57,6 +57,9 @@ namespace
     /** That font's em for a font of this height (its ascent plus descent is 2384/2048 em). */
     float emOf (const juce::Font& font) { return font.getHeight() * (2048.0f / 2384.0f); }
 
+    /** Pixels per unit of the boxes above. */
+    float unitOf (const juce::Font& font) { return emOf (font) / 2048.0f; }
+
     float strokeWidth (const juce::Font& font)
     {
         const auto style = font.getTypefaceStyle();
@@ -189,7 +192,7 @@ bool isDrawnSymbol (juce::juce_wchar c) noexcept
 juce::Rectangle<float> symbolInkBox (juce::juce_wchar c, const juce::Font& font)
 {
     const auto box = boxOf (c);
-    const float unit = emOf (font) / 2048.0f;
+    const float unit = unitOf (font);
     return juce::Rectangle<float>::leftTopRightBottom (box.left * unit, -box.top * unit, box.right * unit, -box.bottom * unit);
 }
 
@@ -200,7 +203,7 @@ juce::Path symbolPath (juce::juce_wchar c, const juce::Font& font)
 
 float symbolAdvance (juce::juce_wchar c, const juce::Font& font)
 {
-    return boxOf (c).advance * emOf (font) / 2048.0f;
+    return boxOf (c).advance * unitOf (font);
 }
 
 TextLine::TextLine (const juce::String& text, const juce::Font& f, float spacing) : font (f)

@@ -114,10 +114,7 @@ float labelTextWidth (const juce::String& text, float height, int weight, float 
 {
     return TextLine (text, labelFont (height, weight, tracking)).getWidth();
 }
-} // namespace orui
 
-namespace orui
-{
 juce::String fitLabelText (const juce::String& text, float maxWidth, float height, int weight, float tracking)
 {
     if (labelTextWidth (text, height, weight, tracking) <= maxWidth)

@@ -55,7 +55,7 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
 
 juce::File writeUserPreset (HeaderFixture& f, const juce::String& name)
 {
-    EXPECT_TRUE (f.presets().savePresetFile (name));
+    EXPECT_EQ (f.presets().savePresetFile (name), PresetManager::SaveResult::saved);
     return PresetManager::presetFileFor (name);
 }
 
@@ -193,13 +193,20 @@ TEST (Header, ThemeAndSettingsMenus)
     EXPECT_EQ (f.processor->getThemeIndex(), 5);
     EXPECT_EQ (readThemeIndex(), 5);
 
-    const auto settings = entriesOf (orui::buildSettingsMenu());
+    // The size in use is ticked; a size that does not fit the screen is greyed and says so.
+    const auto settings = entriesOf (orui::buildSettingsMenu ({ 90, [] (int percent) { return percent <= 100; } }));
     std::vector<int> ids;
     for (const auto& e : settings)
         ids.push_back (e.id);
     // The iterator walks into the sizes submenu: its six items follow the submenu's own entry.
     EXPECT_EQ (ids, (std::vector<int> { 0, 160, 175, 190, 200, 215, 230, 2, 3 }));
     EXPECT_EQ (settings[1].text, "60 %");
+    for (size_t i = 1; i <= 6; ++i)
+    {
+        EXPECT_EQ (settings[i].ticked, settings[i].id == 190) << settings[i].text;
+        EXPECT_EQ (settings[i].enabled, settings[i].id <= 200) << settings[i].text;
+        EXPECT_EQ (settings[i].text.contains ("no cabe"), settings[i].id > 200) << settings[i].text;
+    }
     EXPECT_EQ (settings.back().text, "ORVAN 1.1.0");
     EXPECT_FALSE (settings.back().enabled);
 
@@ -334,7 +341,7 @@ TEST (Header, ALongPresetNameStaysInItsBox)
 TEST (Header, ArrowsUndoAndSettingsSymbolsAreLargeEnoughToSee)
 {
     // At scale 1.0: a preset arrow at least 4 pixels each way, the undo arrow and the gear at least 8
-    // wide and 5 (the arrow) or 8 (the gear) tall, each inside its click zone.
+    // wide and 5 (the arrow) or 8 (the gear) tall, none wider than a preset arrow's click zone.
     const struct
     {
         juce::juce_wchar symbol;

@@ -8,6 +8,8 @@ namespace
 {
     constexpr int barWidth = 40, boardBarWidth = 20;
 
+    int percentOf (double fraction) { return juce::jlimit (0, 100, (int) (fraction * 100.0)); }
+
     juce::String bar (int percent, int width, int pass)
     {
         const int filled = percent * width / 100;
@@ -29,7 +31,7 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::update (double fraction, int pass)
 {
-    const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
+    const int percent = percentOf (fraction);
     if (! shown || (percent == lastPercent && pass == lastPass))
         return;
     lastPercent = percent;
@@ -53,7 +55,7 @@ void ProgressBoard::update (int file, double fraction, int pass)
 {
     if (! shown)
         return;
-    const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
+    const int percent = percentOf (fraction);
     const std::lock_guard<std::mutex> guard (lock);
     auto& line = lines[(size_t) file];
     if (line.percent == percent && line.pass == pass)

@@ -107,9 +107,8 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     const juce::int64 latency = processor.getLatencySamples();
 
     PassResult result;
-    if (request.output)
-        result.output = std::make_unique<OutputFile> (request.output->file, request.output->shownName, request.output->format,
-                                                      sampleRate, channels);
+    const auto& target = request.output;
+    result.output = std::make_unique<OutputFile> (target.file, target.shownName, target.format, sampleRate, channels);
     LoudnessMeter written; // the loudness of the output as it is written
     written.prepare (sampleRate);
 
@@ -140,8 +139,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
         const int last = (int) std::min<juce::int64> (n, length + latency - position);
         if (last > first)
         {
-            if (result.output != nullptr)
-                result.output->write (buffer, first, last - first);
+            result.output->write (buffer, first, last - first);
             written.process (buffer.getReadPointer (0, first), buffer.getReadPointer (channels > 1 ? 1 : 0, first), last - first);
         }
         if (progress)
@@ -151,8 +149,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     m.shortTermLufs = written.shortTerm();
     m.integratedLufs = written.integrated();
     m.gating = written.gatingBlocks();
-    if (result.output != nullptr)
-        result.output->finish();
+    result.output->finish();
     return result;
 }
 } // namespace orvan::render

@@ -33,14 +33,14 @@ struct OutputTarget
 };
 
 /** One pass: an input through a processor set up by the command line's presets and settings, with
-    the drive replaced when one is given, optionally written. */
+    the drive replaced when one is given, written to a temporary file beside the output. */
 struct PassRequest
 {
     juce::File input;
     juce::String inputName; ///< as the user wrote it, for messages
     const Options* options = nullptr;
     std::optional<float> driveDb;
-    std::optional<OutputTarget> output; ///< nothing: measure only
+    OutputTarget output;
 };
 
 struct PassResult

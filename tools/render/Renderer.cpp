@@ -40,6 +40,24 @@ namespace
         return { job.input, job.inputName, &options, driveDb, OutputTarget { job.output, job.outputName, job.format } };
     }
 
+    /** A report for the job, before anything is known of how it went. */
+    FileReport reportFor (const Job& job, bool targeted)
+    {
+        FileReport report;
+        report.input = job.inputName;
+        report.output = job.outputName;
+        report.targeted = targeted;
+        return report;
+    }
+
+    juce::StringArray inputNames (const std::vector<Job>& jobs)
+    {
+        juce::StringArray names;
+        for (const auto& job : jobs)
+            names.add (job.inputName);
+        return names;
+    }
+
     juce::String formatLufs (double lufs) { return juce::String (lufs, 1) + " LUFS"; }
 
     /** The message for a target that the search could not meet. */
@@ -66,7 +84,7 @@ namespace
     FileReport renderFile (const Job& job, const Options& options, float startDriveDb, const std::atomic<bool>* stop,
                            const PassProgress& progress)
     {
-        FileReport report { job.inputName, job.outputName, {}, 0, options.targetLufs.has_value(), {}, 0 };
+        auto report = reportFor (job, options.targetLufs.has_value());
         try
         {
             if (! options.targetLufs)
@@ -248,10 +266,7 @@ namespace
     std::vector<FileReport> renderBatch (const std::vector<Job>& jobs, const Options& options, float startDrive,
                                          bool showProgress, std::ostream& err, const std::atomic<bool>* stop)
     {
-        juce::StringArray names;
-        for (const auto& job : jobs)
-            names.add (job.inputName);
-        ProgressBoard board (err, names, showProgress && ! options.quiet);
+        ProgressBoard board (err, inputNames (jobs), showProgress && ! options.quiet);
         std::vector<FileReport> reports (jobs.size());
         forEachInParallel ((int) jobs.size(), jobsFor (options), [&] (int i) {
             reports[(size_t) i] = renderFile (jobs[(size_t) i], options, startDrive, stop,
@@ -267,13 +282,10 @@ namespace
                                          bool showProgress, std::ostream& err, const std::atomic<bool>* stop,
                                          std::optional<AlbumReport>& album)
     {
-        juce::StringArray names;
-        for (const auto& job : jobs)
-            names.add (job.inputName);
-        ProgressBoard board (err, names, showProgress && ! options.quiet);
+        ProgressBoard board (err, inputNames (jobs), showProgress && ! options.quiet);
         std::vector<FileReport> reports;
         for (const auto& job : jobs)
-            reports.push_back ({ job.inputName, job.outputName, {}, 0, true, {}, 0 });
+            reports.push_back (reportFor (job, true));
 
         const double target = *options.targetLufs;
         std::vector<PassResult> closest (jobs.size());
