@@ -135,8 +135,19 @@ juce::Rectangle<float> Knob::valueTextArea() const
     return { 0.0f, (float) ((large ? 0 : 18) + size + 14), (float) getWidth(), large ? 36.0f : 24.0f };
 }
 
+void ParameterControl::alignToPixels (juce::Graphics& g) const
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (pixelScale <= 0.0f)
+        return;
+    const auto origin = getPosition().toFloat() * pixelScale; // the parent's origin sits on a whole pixel
+    const juce::Point<float> whole (std::floor (origin.x + 0.5f), std::floor (origin.y + 0.5f));
+    g.addTransform (juce::AffineTransform::translation ((whole - origin) / pixelScale));
+}
+
 void Knob::paint (juce::Graphics& g)
 {
+    alignToPixels (g);
     const auto& t = currentTheme();
     const float w = (float) getWidth(), r = (float) size * 0.5f;
     const juce::Point<float> centre (w * 0.5f, centreY());
@@ -225,6 +236,7 @@ juce::Rectangle<float> Fader::valueTextArea() const
 
 void Fader::paint (juce::Graphics& g)
 {
+    alignToPixels (g);
     const auto& t = currentTheme();
     const float w = (float) getWidth(), h = (float) getHeight(), c = trackLength();
     const float x = w * 0.5f - 3.0f;

@@ -47,6 +47,10 @@ public:
 protected:
     const Theme& currentTheme() const;
     float value() const { return parameter.getValue(); }
+    /** Moves what the control draws by under half a pixel, so that its origin falls on a whole pixel
+        of the window: a window scaled by a fraction would otherwise round its text and edges
+        differently in a full paint and in a repaint of part of the window. */
+    void alignToPixels (juce::Graphics& g) const;
 
 private:
     void endGesture();

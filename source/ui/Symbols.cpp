@@ -239,6 +239,12 @@ TextLine::TextLine (const juce::String& text, const juce::Font& f, float spacing
 
 void TextLine::draw (juce::Graphics& g, float x, float baseline) const
 {
+    // The renderer rounds a glyph's baseline to a whole pixel half to even, after moving it into the
+    // area being repainted: a baseline that falls half way would land one pixel apart in a full paint
+    // and in a repaint of an area at an odd offset. On a whole device pixel it lands the same in both.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (pixelScale > 0.0f)
+        baseline = std::floor (baseline * pixelScale + 0.5f) / pixelScale;
     glyphs.draw (g, juce::AffineTransform::translation (x, baseline));
     for (const auto& s : symbols)
         g.fillPath (symbolPath (s.character, font), juce::AffineTransform::translation (x + s.x, baseline));

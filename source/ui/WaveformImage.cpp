@@ -48,18 +48,42 @@ void WaveformImage::draw (juce::Graphics& g, const WaveformHistory& history, con
         image.clear ({ columns - pending, 0, pending, image.getHeight() });
         drawColumns (history, theme, columns - pending, pending);
         pending = 0;
+        shownScale = 0.0f;
     }
+    if (shownScale != pixelScale)
+        spreadOverPixels (pixelScale);
 
-    // Column i lands where drawing it alone puts it, x = 40 + i × 758 / 760 truncated: column 0 and
-    // then 1 at 40, the rest one pixel to the left of i up to column 380 and two from 381 on, each
-    // drawn over the one before where two share a pixel.
+    // Copied whole pixels to whole pixels: the transform back to base coordinates cancels the
+    // window's scale, and the renderer then copies the image at the rounded position.
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f); // an image takes the alpha of the colour last set
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (shown, juce::AffineTransform::translation (shownOrigin.toFloat()).scaled (1.0f / pixelScale));
+}
+
+void WaveformImage::spreadOverPixels (float pixelScale)
+{
+    // Column i lands where drawing it alone puts it, x = 40 + i × 758 / 760 truncated: column 0 and
+    // then 1 at 40, the rest one pixel to the left of i up to column 380 and two from 381 on, each
+    // drawn over the one before where two share a pixel.
+    const auto plot = layout::waveformPlot;
+    shownScale = pixelScale;
+    shownOrigin = (plot.getTopLeft() * pixelScale).roundToInt();
+    const auto size = (plot.getBottomRight() * pixelScale).toInt() + juce::Point<int> (2, 2) - shownOrigin;
+    if (shown.getWidth() != size.x || shown.getHeight() != size.y)
+        shown = juce::Image (juce::Image::ARGB, size.x, size.y, true);
+    else
+        shown.clear (shown.getBounds());
+
+    juce::Graphics g (shown);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto toShown = juce::AffineTransform::scale (pixelScale).translated (-shownOrigin.toFloat());
     const float toBase = plot.getHeight() / (float) image.getHeight();
     for (const auto& strip : columnStrips)
         g.drawImageTransformed (image.getClippedImage ({ strip.first, 0, strip.count, image.getHeight() }),
-                                juce::AffineTransform::scale (1.0f, toBase).translated ((float) layout::waveformColumnX (strip.first), plot.getY()));
+                                juce::AffineTransform::scale (1.0f, toBase)
+                                    .translated ((float) layout::waveformColumnX (strip.first), plot.getY())
+                                    .followedBy (toShown));
 }
 
 void WaveformImage::drawColumns (const WaveformHistory& history, const Theme& t, int first, int count)

@@ -9,7 +9,9 @@ namespace orui
 {
 /** The waveform's columns, each drawn once into an image (one pixel column per waveform column,
     at the window's own vertical resolution) that scrolls as new columns arrive: a repaint draws the
-    new columns and copies the rest, instead of drawing all 760 again. */
+    new columns and copies the rest, instead of drawing all 760 again. That image is spread over the
+    window's pixels once per change, whole, and then copied pixel for pixel: a scaled drawing clipped
+    to part of the plot would round its columns differently from one that is not. */
 class WaveformImage
 {
 public:
@@ -25,8 +27,12 @@ public:
 
 private:
     void drawColumns (const WaveformHistory& history, const Theme& theme, int first, int count);
+    void spreadOverPixels (float pixelScale);
 
     juce::Image image;
+    juce::Image shown; ///< the plot at the window's pixels, from its rounded top-left corner
+    juce::Point<int> shownOrigin; ///< that corner, in device pixels
+    float shownScale = 0.0f;
     const Theme* drawnTheme = nullptr;
     int pending = WaveformHistory::length;
 };

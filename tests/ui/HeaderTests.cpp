@@ -164,6 +164,52 @@ TEST (Header, PresetMenuListsTicksAndAnswersFromTheListItShowed)
     EXPECT_EQ (f.processor->getUndoDepth(), depth + 2);
 }
 
+TEST (Header, AbBetweenTwoPresetsShowsEachSlotsNameAndARepeatedPickLeavesNoStep)
+{
+    HeaderFixture f;
+    const int masterFuerte = 4, loudnessMaximo = 16; // menu IDs
+    orui::choosePreset (f.content(), masterFuerte, {});
+    f.click (HeaderFixture::ab); // B
+    orui::choosePreset (f.content(), loudnessMaximo, {});
+    f.click (HeaderFixture::ab); // A again: Master Fuerte's settings, and its name
+    EXPECT_EQ (f.presetName(), "Master Fuerte");
+    EXPECT_FLOAT_EQ (getParam (*f.processor, ParamID::drive), 5.5f);
+    f.click (HeaderFixture::next); // steps from what is loaded
+    EXPECT_EQ (f.presetName(), juce::String::fromUTF8 (factoryPresets()[4].name));
+    f.click (HeaderFixture::undo);
+    EXPECT_EQ (f.presetName(), "Master Fuerte");
+
+    const int depth = f.processor->getUndoDepth();
+    orui::choosePreset (f.content(), masterFuerte, {}); // already loaded
+    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+}
+
+TEST (Header, APresetThatCannotBeReadIsSteppedOverAndTheMenuSaysSo)
+{
+    HeaderFixture f;
+    juce::uint32 clock = 1000;
+    f.content().setClock ([&clock] { return clock; });
+    writeUserPreset (f, "a");
+    ASSERT_TRUE (PresetManager::presetFileFor ("b").replaceWithText ("<ZELPRESET><P id="));
+    writeUserPreset (f, "c");
+    ASSERT_TRUE (f.presets().loadPresetFile (PresetManager::presetFileFor ("a")));
+    f.click (HeaderFixture::next);
+    EXPECT_EQ (f.presetName(), "c");
+
+    const auto shown = orui::presetMenuFiles();
+    ASSERT_EQ (shown[1].getFileNameWithoutExtension(), "b");
+    const int depth = f.processor->getUndoDepth();
+    orui::choosePreset (f.content(), orui::presetMenu::firstUser + 1, shown);
+    EXPECT_EQ (f.presetName(), "c");
+    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (f.content().presetNotice(), orui::unreadablePresetText ("b"));
+    f.content().takeChanges (0);
+    clock += orui::presetNoticeMs;
+    EXPECT_TRUE (f.content().presetNotice().isEmpty());
+    // The timer then repaints the name where the notice stood.
+    EXPECT_TRUE (f.content().takeChanges (0).regions.intersectsRectangle (orui::presetNameArea.toNearestInt()));
+}
+
 TEST (Header, ShowFolderOpensThePresetsFolderThroughTheOpener)
 {
     HeaderFixture f;
@@ -295,6 +341,49 @@ TEST (SaveDialog, AFailedSaveSaysSoStaysOpenAndWritesNothing)
     EXPECT_EQ (f.content().getSaveDialog(), nullptr);
     EXPECT_TRUE (presets.getChildFile ("Otro.zelp").existsAsFile());
     presets.getChildFile ("Mi preset.zelp").deleteRecursively();
+}
+
+TEST (SaveDialog, SavingOverAnExistingPresetAsksAndReplacesOnlyWhenTold)
+{
+    HeaderFixture f;
+    setParam (*f.processor, ParamID::drive, 1.0f);
+    const auto existing = writeUserPreset (f, "Bajo 808");
+    const auto before = existing.loadFileAsString();
+    setParam (*f.processor, ParamID::drive, 6.0f);
+    f.presets().setCurrentPresetName ("Otro");
+
+    f.content().openSaveDialog();
+    auto* dialog = f.content().getSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    const auto press = [dialog] (int key) {
+        dialog->keyPressed (juce::KeyPress (key));
+        runMessageLoop();
+    };
+    dialog->getNameField().setText ("Bajo: 808?", false); // cleans to the existing name
+    press (juce::KeyPress::returnKey);
+    ASSERT_EQ (f.content().getSaveDialog(), dialog);
+    EXPECT_TRUE (dialog->isAskingToReplace());
+    EXPECT_TRUE (dialog->getMessage().contains (juce::String::fromUTF8 ("\xc2\xab" "Bajo 808" "\xc2\xbb"))) << dialog->getMessage();
+    EXPECT_EQ (existing.loadFileAsString(), before);
+
+    press (juce::KeyPress::escapeKey); // back to the name, nothing written
+    ASSERT_EQ (f.content().getSaveDialog(), dialog);
+    EXPECT_FALSE (dialog->isAskingToReplace());
+    EXPECT_EQ (existing.loadFileAsString(), before);
+
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (dialog->isAskingToReplace());
+    dialog->getNameField().insertTextAtCaret ("x"); // a changed name is a new question
+    runMessageLoop();
+    ASSERT_FALSE (dialog->isAskingToReplace());
+    dialog->getNameField().setText ("Bajo 808", false);
+
+    press (juce::KeyPress::returnKey);
+    press (juce::KeyPress::returnKey); // replace
+    EXPECT_EQ (f.content().getSaveDialog(), nullptr);
+    EXPECT_NE (existing.loadFileAsString(), before);
+    EXPECT_EQ (f.presetName(), "Bajo 808");
+    EXPECT_EQ (PresetManager::userPresetFiles().size(), 1);
 }
 
 TEST (SaveDialog, ClosingTheEditorWithTheDialogOpenOrAnsweredIsClean)

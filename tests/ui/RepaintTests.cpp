@@ -170,9 +170,8 @@ void paintContent (orui::Content& content, juce::Image& image, float scale, juce
 /** Pixels of a repainted area that differ from a full paint by more than the rasteriser's rounding
     at a clip edge: JUCE blends a shape's edge pixels beside the clip's left edge a step differently,
     and fills the last column before its right edge at 255/256 of the level, so that column is left out. */
-int differentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+int differentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int rounding = 1)
 {
-    constexpr int rounding = 1;
     int different = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight() - 1; ++x)
@@ -222,3 +221,45 @@ TEST (Repaint, ARegionRepaintedAloneLooksAsInAFullPaint)
             }
         }
 }
+
+TEST (Repaint, AnyRectangleRepaintedAloneLooksAsInAFullPaint)
+{
+    // The window system asks for whatever a closed menu or another window uncovered, in the window's
+    // own pixels, and the window paints it into an image of just that area: at any scale, any
+    // rectangle must come out as a paint of the whole window draws it.
+    // Shapes drawn scaled into a smaller image round their edges' coverage a little differently (a
+    // few levels at single edge pixels); text a pixel off, or anything left undrawn, is far more.
+    constexpr int edgeNoise = 32;
+    RepaintFixture f;
+    setParam (*f.processor, ParamID::drive, 12.0f);
+    f.tickAfter (4800);
+    juce::Random random (7);
+    for (float scale : { 0.75f, 1.0f, 1.15f })
+    {
+        const int width = juce::roundToInt (1280 * scale), height = juce::roundToInt (800 * scale);
+        const auto paintArea = [&] (juce::Rectangle<int> area) {
+            juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            juce::Graphics g (image);
+            g.setOrigin (-area.getPosition());
+            g.addTransform (juce::AffineTransform::scale (scale));
+            f.content().paintEntireComponent (g, false);
+            return image;
+        };
+        const auto full = paintArea ({ 0, 0, width, height });
+        // The preset menu's area, the legend cut through its words, then rectangles anywhere.
+        std::vector<juce::Rectangle<int>> regions { (juce::Rectangle<int> (480, 63, 280, 420).toFloat() * scale).toNearestInt(),
+                                                    (juce::Rectangle<int> (600, 90, 50, 40).toFloat() * scale).toNearestInt() };
+        for (int i = 0; i < 60; ++i)
+        {
+            const int x = random.nextInt (width - 20), y = random.nextInt (height - 20);
+            regions.push_back ({ x, y, 10 + random.nextInt (width - x - 10), 10 + random.nextInt (std::min (300, height - y - 10)) });
+        }
+        for (const auto& region : regions)
+        {
+            const auto part = paintArea (region);
+            const auto expected = full.getClippedImage (region).createCopy();
+            EXPECT_EQ (differentPixels (part, expected, part.getBounds(), edgeNoise), 0) << region.toString() << ", scale " << scale;
+        }
+    }
+}
+
