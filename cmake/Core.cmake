@@ -24,6 +24,7 @@ add_library(orvan_core STATIC
     source/state/PluginState.cpp
     source/state/PresetManager.cpp
     source/state/SettingsFiles.cpp
+    source/state/StandaloneSettings.cpp
     source/state/TextBytes.cpp)
 
 target_include_directories(orvan_core PUBLIC source)

@@ -26,6 +26,14 @@ target_compile_definitions(ORVAN PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
 target_link_libraries(ORVAN PRIVATE orvan_ui)
+# Our own application and entry point around the framework's standalone window: it refuses to start
+# without a display and sets a damaged settings file aside before the framework reads it.
+target_sources(ORVAN_Standalone PRIVATE source/standalone/StandaloneApp.cpp)
+target_compile_definitions(ORVAN_Standalone PRIVATE
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_include_directories(ORVAN_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+
 # The shared code is a static library too; createEditor's object must sit in each format's own link.
 foreach(format Standalone VST3 LV2)
     target_link_libraries(ORVAN_${format} PRIVATE orvan_editor)

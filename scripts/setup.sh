@@ -32,7 +32,7 @@ apt_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev lv2-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev locales
-    xvfb nodejs npm clang-14 libclang-rt-14-dev desktop-file-utils
+    xvfb xdotool nodejs npm clang-14 libclang-rt-14-dev desktop-file-utils
 )
 
 install_missing_packages()

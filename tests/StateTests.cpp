@@ -3,6 +3,7 @@
 #include "state/PluginState.h"
 #include "state/PresetManager.h"
 #include "state/SettingsFiles.h"
+#include "state/StandaloneSettings.h"
 #include "state/TextBytes.h"
 
 #include <gtest/gtest.h>
@@ -596,6 +597,53 @@ TEST (DocumentsFolder, AHostileUserDirsFileNeverBlocksNorGrows)
         EXPECT_LT (maxResidentKilobytes() - before, 64 * 1024);
     }
     setDataFolderOverride (previousOverride);
+}
+
+TEST_F (SettingsFiles, TheStandalonesOwnSettingsAreReadOnlyWhenTheFrameworkCanReadThemSafely)
+{
+    // A file as the framework writes it: the audio set-up as XML, the last state, the window.
+    const auto file = folder.getChildFile ("ORVAN.settings");
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile written (file, options);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        written.setValue ("audioSetup", &setup);
+        written.setValue ("filterState", saveState (*customised()).toBase64Encoding());
+        written.setValue ("windowX", 120);
+        ASSERT_TRUE (written.saveIfNeeded());
+    }
+    EXPECT_TRUE (isSafeStandaloneSettings (file));
+    EXPECT_EQ (setAsideUnsafeStandaloneSettings (file), juce::File());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (isSafeStandaloneSettings (folder.getChildFile ("missing.settings")));
+
+    juce::String deep = "<PROPERTIES>", deepValue = "&lt;a&gt;";
+    for (int i = 0; i < 40; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 40; ++i)
+        deep << "</a>";
+    for (int i = 0; i < 40; ++i)
+        deepValue << "&lt;b&gt;";
+    const juce::String cases[] = { deep + "</PROPERTIES>", "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + deepValue + "\"/></PROPERTIES>",
+                                   "not XML", "<!DOCTYPE x [<!ENTITY a \"b\">]><PROPERTIES/>" };
+    for (const auto& text : cases)
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_FALSE (isSafeStandaloneSettings (file)) << text.substring (0, 60);
+        const auto aside = setAsideUnsafeStandaloneSettings (file);
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (aside.loadFileAsString(), text);
+        aside.deleteFile();
+    }
+    for (auto kind : { Hostile::linkToEndlessDevice, Hostile::pipeWithoutWriter, Hostile::hugeFile })
+    {
+        makeHostile (file, kind);
+        const auto aside = setAsideUnsafeStandaloneSettings (file);
+        EXPECT_NE (aside, juce::File()) << (int) kind;
+        EXPECT_TRUE (isSafeStandaloneSettings (file)) << (int) kind; // nothing there now
+        aside.deleteFile();
+    }
 }
 
 TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)

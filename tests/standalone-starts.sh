@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The standalone application: --help and --version without a display, a clear refusal without one,
+# and a start with its defaults whatever its own settings file holds (nested without end, a pipe, a
+# device, too large), the bad file set aside so that the next start is clean too.
+# Usage: standalone-starts.sh path/to/ORVAN
+set -euo pipefail
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [[ "${1:-}" != --under-display ]]; then
+    app="$1"
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+
+    env -u DISPLAY HOME="$work" "$app" --help | grep -q "orvan-render" || fail "--help"
+    env -u DISPLAY HOME="$work" "$app" --version | grep -qx "orvan [0-9.]*" || fail "--version"
+    rc=0
+    env -u DISPLAY HOME="$work" "$app" >"$work/out" 2>"$work/err" || rc=$?
+    [[ $rc -eq 1 ]] || fail "without a display: exit $rc"
+    grep -q "graphical session" "$work/err" || fail "without a display: $(cat "$work/err")"
+
+    # The rest under one virtual display.
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --under-display "$app" "$work"
+    exit $?
+fi
+app="$2"
+work="$3"
+
+# Starts the app with this home; passes when its window shows and it is still running (a crash or a
+# hang before the window would not), then closes it.
+starts_with_home() {
+    HOME="$1" "$app" >/dev/null 2>&1 &
+    local pid=$!
+    local shown=0
+    timeout 15 xdotool search --sync --onlyvisible --pid $pid >/dev/null 2>&1 && shown=1
+    sleep 0.3
+    kill -0 $pid 2>/dev/null || return 1
+    kill $pid
+    wait $pid 2>/dev/null || true
+    [[ $shown -eq 1 ]]
+}
+
+for kind in nested pipe device oversized; do
+    home="$work/$kind"
+    mkdir -p "$home/.config"
+    settings="$home/.config/ORVAN.settings"
+    case "$kind" in
+        nested) { printf '<?xml version="1.0"?><PROPERTIES>'; printf '<a>%.0s' $(seq 30000); printf '</a>%.0s' $(seq 30000); printf '</PROPERTIES>'; } >"$settings" ;;
+        pipe) mkfifo "$settings" ;;
+        device) ln -s /dev/zero "$settings" ;;
+        oversized) { printf '<?xml version="1.0"?><PROPERTIES><VALUE name="x" val="'; head -c 3000000 /dev/zero | tr '\0' 'x'; printf '"/></PROPERTIES>'; } >"$settings" ;;
+    esac
+    starts_with_home "$home" || fail "$kind: the application did not keep running"
+    [[ -e "$settings.damaged" || -L "$settings.damaged" ]] || fail "$kind: the bad file was not set aside"
+    starts_with_home "$home" || fail "$kind: the second start did not keep running"
+done
+echo "standalone: 4 settings cases and the display checks passed"
