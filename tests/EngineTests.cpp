@@ -326,6 +326,85 @@ TEST (Glue, StationarySignalSettlesToUnityGain)
     }
 }
 
+namespace
+{
+/** A steady drum loop (kick, snare, hats) of 0.5 s, repeated: seconds of it, with silence at
+    [silenceStart, silenceStart + silenceLength) when asked. */
+std::vector<float> drumLoop (double sr, double seconds, double silenceStart = -1.0, double silenceLength = 0.0)
+{
+    const int n = (int) (seconds * sr), loop = (int) (0.5 * sr);
+    const auto hiss = test::noise (loop, 1.0f, 9);
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = i % loop;
+        const double t = j / sr;
+        const double kick = 0.8 * std::exp (-t / 0.08) * std::sin (2.0 * M_PI * 55.0 * t);
+        const double tSnare = t - 0.25;
+        const double snare = tSnare >= 0.0 ? 0.5 * std::exp (-tSnare / 0.05) * hiss[(size_t) j] : 0.0;
+        const double tHat = std::fmod (t, 0.125);
+        const double hat = 0.12 * std::exp (-tHat / 0.01) * hiss[(size_t) ((j * 7) % loop)];
+        const double at = i / sr;
+        const bool quiet = at >= silenceStart && at < silenceStart + silenceLength;
+        x[(size_t) i] = quiet ? 0.0f : (float) (kick + snare + hat);
+    }
+    return x;
+}
+
+/** RMS in dB of the output over [from, from + 2 s), the latency taken off. */
+double twoSecondLevel (const std::vector<float>& y, int latency, double sr, double from)
+{
+    const auto start = (size_t) latency + (size_t) (from * sr), length = (size_t) (2.0 * sr);
+    double sum = 0.0;
+    for (size_t i = start; i < start + length; ++i)
+        sum += (double) y[i] * y[i];
+    return 10.0 * std::log10 (sum / (double) length + 1e-30);
+}
+} // namespace
+
+TEST (Glue, ASteadyProgramIsLevelFromItsFirstSecondsAndAfterASilence)
+{
+    // Default settings (Master Limpio, Densidad 50 %): the glue's averages start from what they first
+    // hear, so the introduction is not quieter than the same music later, nor the music that follows
+    // a second of silence. (Before, the first two seconds of this loop came out 1.2 dB low.)
+    const double sr = 48000.0;
+    for (const double silenceStart : { -1.0, 6.0 })
+    {
+        auto p = test::makeProcessor (sr);
+        const auto x = drumLoop (sr, 14.0, silenceStart, 1.0);
+        const auto y = test::processSignal (*p, { x, x }, 512);
+        const int latency = p->getLatencySamples();
+        const double settled = twoSecondLevel (y[0], latency, sr, 11.5);
+        EXPECT_NEAR (twoSecondLevel (y[0], latency, sr, 0.0), settled, 0.2) << "the first two seconds";
+        if (silenceStart > 0.0)
+            EXPECT_NEAR (twoSecondLevel (y[0], latency, sr, silenceStart + 1.0), settled, 0.2) << "after the silence";
+    }
+}
+
+TEST (Glue, ATransientAboveTheRecentAverageIsStillPulledDown)
+{
+    // After seconds of a steady program, a hit 12 dB above it is reduced by the glue as before.
+    const double sr = 48000.0;
+    ThreeBandGlue glue;
+    glue.prepare (sr);
+    const auto steady = drumLoop (sr, 8.0);
+    for (float v : steady)
+    {
+        float l = 0.25f * v, r = l;
+        glue.process (l, r, 0.5f);
+    }
+    float largest = 0.0f;
+    const auto hit = test::noise (2400, 1.0f, 4);
+    for (float v : hit)
+    {
+        float l = v, r = v;
+        glue.process (l, r, 0.5f);
+        for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+            largest = std::max (largest, glue.bandReductionDb (b) - glue.smoothedReductionDb (b));
+    }
+    EXPECT_GT (largest, 2.0f);
+}
+
 TEST (VectorMath, AgreesWithTheLibraryToFloatRounding)
 {
     // Relative error (absolute where the result is under 1), over each function's working range.

@@ -140,16 +140,22 @@ TEST (Robustness, NonFiniteInputIsSilenceAndLeavesNoTrace)
         p->prepareToPlay (sr, 512);
     }
 
+    // The same blocks with silence where the poison was: both processors must then play alike.
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (2, 512), clean (2, 512);
     juce::MidiBuffer midi;
     for (int block = 0; block < 64; ++block)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, (i + block) % 3 == 0 ? 0.5f : bad[(size_t) (i + ch + block) % 3]);
+            {
+                const bool good = (i + block) % 3 == 0;
+                buffer.setSample (ch, i, good ? 0.5f : bad[(size_t) (i + ch + block) % 3]);
+                clean.setSample (ch, i, good ? 0.5f : 0.0f);
+            }
         poisoned->processBlock (buffer, midi);
+        fresh->processBlock (clean, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
@@ -161,10 +167,7 @@ TEST (Robustness, NonFiniteInputIsSilenceAndLeavesNoTrace)
     for (size_t i = 0; i < x.size(); ++i)
     {
         ASSERT_TRUE (std::isfinite (a[0][i]));
-        if (i > 48000 * 2)
-        {
-            ASSERT_NEAR (a[0][i], b[0][i], 1e-4f) << i;
-        }
+        ASSERT_EQ (a[0][i], b[0][i]) << i;
     }
     EXPECT_TRUE (std::isfinite (poisoned->getMeters().integratedLufs()));
     EXPECT_TRUE (std::isfinite (poisoned->getMeters().truePeakHold()));

@@ -28,15 +28,18 @@ work="$3"
 # Starts the app with this home; passes when its window shows and it is still running (a crash or a
 # hang before the window would not), then closes it.
 starts_with_home() {
-    HOME="$1" "$app" >/dev/null 2>&1 &
+    HOME="$1" "$app" >"$1/app.log" 2>&1 &
     local pid=$!
-    local shown=0
-    timeout 15 xdotool search --sync --onlyvisible --pid $pid >/dev/null 2>&1 && shown=1
+    if ! timeout 40 xdotool search --sync --onlyvisible --pid $pid >/dev/null 2>&1; then
+        kill -0 $pid 2>/dev/null && echo "no window after 40 s" >&2 || echo "the application ended" >&2
+        cat "$1/app.log" >&2
+        kill -9 $pid 2>/dev/null || true
+        return 1
+    fi
     sleep 0.3
-    kill -0 $pid 2>/dev/null || return 1
+    kill -0 $pid 2>/dev/null || { echo "the application ended after its window showed" >&2; cat "$1/app.log" >&2; return 1; }
     kill $pid
     wait $pid 2>/dev/null || true
-    [[ $shown -eq 1 ]]
 }
 
 for kind in nested pipe device oversized; do

@@ -23,6 +23,11 @@ namespace
     constexpr double meanSquareSeconds = 1.2;
     constexpr double reductionSeconds = 3.0;
     constexpr double levelGatePower = 3.1622776601683795e-07; // -65 dB as a mean square
+    constexpr float silenceLevel = 5.6234132519034908e-04f; // -65 dBFS: a band this quiet holds its averages
+    constexpr double restartAfterSilenceSeconds = 1.5; // then a new start: the next music is measured afresh
+    constexpr double activityReleaseSeconds = 0.02;
+    constexpr double settledWeight = 1.0 - 1e-9; // an average's weight from here on is 1
+    constexpr float settledWeightFloat = 1.0f - 1e-6f;
     constexpr float envelopeFloor = 1e-6f;
     constexpr float decibelsPerOctave = 3.0102999566398120f; // 10 log10 (2): power ratio to dB
     constexpr float octavesPerDecibel = 0.16609640474436813f; // log2 (10) / 20: dB to amplitude octaves
@@ -48,11 +53,20 @@ void ThreeBandGlue::prepare (double sampleRate)
     {
         attack[k] = onePoleCoefficient (bands[k].attackMs * 0.001, sampleRate);
         release[k] = onePoleCoefficient (bands[k].releaseMs * 0.001, sampleRate);
-        envelope[k] = smoothed[k] = reduction[k] = 0.0f;
-        meanSquare[k] = 1e-9;
+        envelope[k] = reduction[k] = activity[k] = 0.0f;
+        restartAverages (k);
     }
     meanSquareCoeff = onePoleCoefficient (meanSquareSeconds, sampleRate);
     reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
+    restartAfterSamples = (int) std::lround (restartAfterSilenceSeconds * sampleRate);
+    activityRelease = onePoleCoefficient (activityReleaseSeconds, sampleRate);
+}
+
+void ThreeBandGlue::restartAverages (int k) noexcept
+{
+    meanSquare[k] = meanSquareWeight[k] = 0.0;
+    smoothed[k] = smoothedWeight[k] = 0.0f;
+    silentFor[k] = 0;
 }
 
 float ThreeBandGlue::reductionFor (int band, float glue, float crestDb) noexcept
@@ -146,6 +160,7 @@ void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
         for (int k = 0; k < numBands; ++k)
         {
             crestRatio[k][i] = 0.0f; // no reduction: glue off, or too quiet to measure
+            confidence[k][i] = 0.0f;
             if (off)
                 continue;
             const double bL = bandSamples[k][i][0], bR = bandSamples[k][i][1];
@@ -153,8 +168,18 @@ void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
             const float coeff = x > envelope[k] ? attack[k] : release[k];
             envelope[k] = x + (envelope[k] - x) * coeff;
 
+            activity[k] = std::max (x, activity[k] * activityRelease);
+            if (activity[k] < silenceLevel)
+            {
+                if (++silentFor[k] >= restartAfterSamples)
+                    restartAverages (k);
+                continue;
+            }
+            silentFor[k] = 0;
             meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
-            const double power = meanSquare[k] + 1e-20;
+            meanSquareWeight[k] = meanSquareWeight[k] >= settledWeight ? 1.0 : (1.0 - cMs) + cMs * meanSquareWeight[k];
+            confidence[k][i] = (float) meanSquareWeight[k];
+            const double power = meanSquare[k] / meanSquareWeight[k] + 1e-20;
             if (power > levelGatePower && envelope[k] > envelopeFloor)
                 crestRatio[k][i] = (float) ((double) envelope[k] * envelope[k] / power);
         }
@@ -163,16 +188,24 @@ void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
 
 void ThreeBandGlue::smoothReductions (const float* glue, int count) noexcept
 {
+    const float c = reductionCoeff;
     for (int i = 0; i < count; ++i)
     {
         const bool off = glue[i] <= glueOffThreshold;
         for (int k = 0; k < numBands; ++k)
         {
             const float r = instant[k][i];
-            smoothed[k] = off ? smoothed[k] * offDecay : smoothed[k] * reductionCoeff + (1.0f - reductionCoeff) * r;
+            if (off)
+                smoothed[k] *= offDecay;
+            else
+            {
+                const float a = (1.0f - c) * confidence[k][i];
+                smoothed[k] = smoothed[k] * (1.0f - a) + a * r;
+                smoothedWeight[k] = smoothedWeight[k] >= settledWeightFloat ? 1.0f : smoothedWeight[k] * (1.0f - a) + a;
+            }
             reduction[k] = r; // 0 while off
             peakReduction[k] = std::max (peakReduction[k], r);
-            decibels[k][i] = off ? 0.0f : smoothed[k] - r; // the output ignores the gain while off
+            decibels[k][i] = off ? 0.0f : averageOf (smoothed[k], smoothedWeight[k]) - r; // the output ignores the gain while off
         }
     }
 }

@@ -24,7 +24,8 @@ public:
     float bandReductionDb (int band) const noexcept { return reduction[band]; }
     /** Largest instantaneous reduction of each band in dB over the last call's samples. */
     float peakReductionDb (int band) const noexcept { return peakReduction[band]; }
-    float smoothedReductionDb (int band) const noexcept { return smoothed[band]; }
+    /** The slow average of each band's reduction that its transients are measured against, in dB. */
+    float smoothedReductionDb (int band) const noexcept { return averageOf (smoothed[band], smoothedWeight[band]); }
 
     /** Gain reduction in dB for one band given its crest factor: the peak envelope over the
         mean-square level, in dB (pure law). */
@@ -42,6 +43,11 @@ private:
     void applyGains (float* left, float* right, const float* glue, int numSamples) noexcept;
     void measureCrests (const float* glue, int numSamples) noexcept;
     void smoothReductions (const float* glue, int numSamples) noexcept;
+    void restartAverages (int band) noexcept;
+
+    /** An exponential average that started from zero, corrected for the time it has had: its sum over
+        the sum of its weights. */
+    static float averageOf (float sum, float weight) noexcept { return weight > 0.0f ? sum / weight : 0.0f; }
 
     // The split's sections, each for both channels. The low band (150 Hz low-pass twice) also
     // passes the 3 kHz all-pass, so that the bands sum to an all-pass of the input; the 150 Hz
@@ -54,7 +60,19 @@ private:
     alignas (sizeof (StereoBiquad::Pair)) double bandSamples[numBands][stretch][StereoBiquad::lanes] {};
     double gains[numBands][stretch] {};
     float crestRatio[numBands][stretch] {}, instant[numBands][stretch] {}, decibels[numBands][stretch] {};
-    double meanSquare[numBands] { 1e-9, 1e-9, 1e-9 };
+    // How much each sample's reduction counts in the slow average: the mean square's own weight so
+    // far (a crest factor read against a short history counts little), 0 while the band is silent.
+    float confidence[numBands][stretch] {};
+    // The slow averages start from what they first hear: each is a sum that starts at zero, read
+    // over the weight it has gathered (1 - c^n after n samples), so a steady program is level from
+    // its first second instead of reading a high crest factor while the mean square warms up. They
+    // hold while a band is silent, and start again after a long silence.
+    double meanSquare[numBands] {}, meanSquareWeight[numBands] {};
+    float smoothedWeight[numBands] {};
+    float activity[numBands] {}; // a peak follower quick to fall, that tells sound from silence
+    float activityRelease = 0.0f;
+    int silentFor[numBands] {};
+    int restartAfterSamples = 0;
     float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;
 };
 } // namespace orvan
