@@ -202,25 +202,45 @@ TEST (OutputStage, MasterLimpioDeltaIsSilentAndMixZeroIsTheDryThroughTheBandPhas
     expectDelayed (phased, out, dry->getLatencySamples(), 0.0f);
 }
 
-TEST (OutputStage, DeltaIsNotSafetyLimitedAndTakesTheOutputGain)
+TEST (OutputStage, DeltaTakesTheOutputGainAndStaysAtOrUnderTheCeiling)
 {
+    // What the clipper removes at high drive is far louder than the program: "Solo recorte" is held
+    // at the ceiling, whatever the drive and the output gain, and left exact wherever it is under.
     const auto x = program (20000, 48000.0, 0.9f);
-    Signal outputs[2];
-    for (int i = 0; i < 2; ++i)
+    constexpr float quietOutput = -24.0f; // the reference: the same delta, all of it under the ceiling
+    const struct
     {
-        auto p = makeProcessor (48000.0);
-        setParam (*p, ParamID::engine, 0.0f);
-        setParam (*p, ParamID::drive, 12.0f);
-        setParam (*p, ParamID::ceiling, -12.0f);
-        setParam (*p, ParamID::delta, 1.0f);
-        setParam (*p, ParamID::output, i == 0 ? 0.0f : 6.0f);
-        p->prepareToPlay (48000.0, 512);
-        outputs[i] = processSignal (*p, x, 512);
+        float drive, ceiling, output;
+    } cases[] = { { 12.0f, -12.0f, 0.0f }, { 24.0f, -1.0f, 12.0f }, { 24.0f, -0.1f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        Signal outputs[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            auto p = makeProcessor (48000.0);
+            setParam (*p, ParamID::engine, 0.0f);
+            setParam (*p, ParamID::drive, c.drive);
+            setParam (*p, ParamID::ceiling, c.ceiling);
+            setParam (*p, ParamID::delta, 1.0f);
+            setParam (*p, ParamID::output, i == 0 ? quietOutput : c.output);
+            p->prepareToPlay (48000.0, 512);
+            outputs[i] = processSignal (*p, x, 512);
+        }
+        // The ceiling as the parameter stores it, to float rounding.
+        const float ceiling = dbToGain (c.ceiling) * (1.0f + 1e-6f), gain = dbToGain (c.output) / dbToGain (quietOutput);
+        int held = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < x[0].size(); ++i)
+            {
+                const float quiet = outputs[0][(size_t) ch][i], loud = outputs[1][(size_t) ch][i];
+                ASSERT_LT (std::abs (quiet), ceiling);
+                ASSERT_LE (std::abs (loud), ceiling) << c.drive << " dB drive, sample " << i;
+                if (std::abs (quiet * gain) < 0.99f * ceiling)
+                    ASSERT_NEAR (loud, quiet * gain, 1e-5f * ceiling) << c.drive << " dB drive, sample " << i;
+                held += std::abs (loud) > 0.9999f * ceiling ? 1 : 0;
+            }
+        EXPECT_GT (held, 0) << c.drive; // the removed part did reach the ceiling
     }
-    // What the clipper removed at 12 dB of drive into a -12 dB ceiling is far above that ceiling.
-    EXPECT_GT (peakOf (outputs[0][0]), 4.0f * dbToGain (-12.0f));
-    for (size_t i = 0; i < outputs[0][0].size(); ++i)
-        ASSERT_EQ (outputs[1][0][i], outputs[0][0][i] * dbToGain (6.0f)) << i;
 }
 
 TEST (OutputStage, MixZeroIsTheDryThroughTheOversamplersFilters)

@@ -6,6 +6,7 @@
 #include "state/SettingsFiles.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace orvan;
 
@@ -382,12 +383,15 @@ void OrvanProcessor::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, i
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     const float* gains = outputStage.getFinalGains();
+    // "Solo recorte" at high drive and output gain can be far louder than the program: it is held at
+    // the ceiling by a plain clamp, which leaves every sample under the ceiling exactly as it is.
+    const float deltaLimit = s.delta && ! s.bypass ? ceiling : std::numeric_limits<float>::infinity();
     for (int j = 0; j < numSamples; ++j)
     {
         if (! s.bypass)
         {
-            left[j] *= gains[j];
-            right[j] *= gains[j];
+            left[j] = juce::jlimit (-deltaLimit, deltaLimit, left[j] * gains[j]);
+            right[j] = juce::jlimit (-deltaLimit, deltaLimit, right[j] * gains[j]);
         }
         outLeft[j] = left[j];
         if (outRight != nullptr)
