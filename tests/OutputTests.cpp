@@ -277,6 +277,7 @@ TEST (OutputStage, DeltaOfWhatIsNeverClippedIsSilentAtEveryFactor)
                 setParam (*p, ParamID::os, (float) os);
                 setParam (*p, ParamID::delta, 1.0f);
                 p->prepareToPlay (sr, 512);
+                p->discardOutputStart (p->getLatencySamples());
                 const int n = (int) sr;
                 const auto out = processSignal (*p, { noise (n, dbToGain (-26.0f), 5), noise (n, dbToGain (-26.0f), 6) }, 512);
                 EXPECT_LT (std::max (peakOf (out[0]), peakOf (out[1])), 1e-5f); // -100 dBFS
@@ -486,3 +487,4 @@ TEST (Oversampling, AliasingFallsAsTheFactorRises)
         previous = worst;
     }
 }
+

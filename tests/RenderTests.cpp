@@ -32,6 +32,7 @@ TEST_F (Render, MatchesTheProcessorSampleForSample)
     direct.setRateAndBufferSizeDetails (sr, 300);
     direct.prepareToPlay (sr, 300);
     const int latency = direct.getLatencySamples();
+    direct.discardOutputStart (latency);
     std::vector<std::vector<float>> padded (2);
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -45,6 +46,38 @@ TEST_F (Render, MatchesTheProcessorSampleForSample)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < rendered.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (ch, i), expected[(size_t) ch][(size_t) (i + latency)]) << ch << " " << i;
+}
+
+TEST_F (Render, AFileThatStartsAtFullLevelHoldsTheCeilingFromItsFirstSample)
+{
+    // A tone at a quarter of the rate, its largest samples at 0 dBFS, from the file's first sample:
+    // the rendered file starts as abruptly, and its true peak by libebur128 stays under the ceiling
+    // from there on, as the report says.
+    for (const double sr : { 44100.0, 48000.0 })
+        for (const char* engine : { "0", "1" })
+            for (const double phase : { 0.0, 0.785398, 1.2 })
+            {
+                const int n = (int) sr;
+                juce::AudioBuffer<float> tone (2, n);
+                const auto s = test::sine (n, sr / 4.0, sr, 1.0f, phase);
+                const float peak = std::abs (*std::max_element (s.begin(), s.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        tone.setSample (ch, i, s[(size_t) i] / peak);
+                writeWav (file ("tone.wav"), tone, sr);
+                ASSERT_EQ (run ({ file ("tone.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--set",
+                                  juce::String ("engine=") + engine, "--set", "ceiling=-1", "--format", "wav32f", "--json", "--quiet" }),
+                           0)
+                    << err.str();
+                const auto rendered = readAudio (file ("out.wav"));
+                const std::vector<std::vector<float>> channels { { rendered.getReadPointer (0), rendered.getReadPointer (0) + n },
+                                                                 { rendered.getReadPointer (1), rendered.getReadPointer (1) + n } };
+                const double truePeakDb = juce::Decibels::gainToDecibels (test::bs1770TruePeak (channels, sr));
+                const auto trace = juce::String (sr) + " Hz, engine " + engine + ", phase " + juce::String (phase);
+                EXPECT_LE (truePeakDb, -1.0) << trace;
+                const auto reported = juce::JSON::parse (out.str()).getProperty ("true_peak_dbtp", 0.0);
+                EXPECT_NEAR ((double) reported, truePeakDb, 0.2) << trace;
+            }
 }
 
 TEST_F (Render, BypassRenderIsTheInputExactly)

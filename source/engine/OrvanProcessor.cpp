@@ -142,6 +142,7 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     ceilingGain.setCurrentAndTargetValue (dbToGain (raw.ceiling->load()));
 
     oversamplingIndexInUse = -1;
+    limiterInputsToSilence = 0;
     // Never concurrent with processBlock, so the latency is set here directly.
     const int latency = latencyForChoice();
     reportedLatency.store (latency);
@@ -152,6 +153,11 @@ void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 int OrvanProcessor::latencyForChoice() const noexcept
 {
     return totalLatencyFor (oversamplingIndexFor (choiceIndex (raw.os->load()), preparedSampleRate));
+}
+
+void OrvanProcessor::discardOutputStart (juce::int64 samples) noexcept
+{
+    limiterInputsToSilence = std::max<juce::int64> (0, samples - SafetyLimiter::delaySamples);
 }
 
 void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -378,6 +384,13 @@ void OrvanProcessor::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, i
 {
     float* left = outputCopy.getWritePointer (0);
     float* right = outputCopy.getWritePointer (1);
+    if (limiterInputsToSilence > 0)
+    {
+        const int silenced = (int) std::min<juce::int64> (numSamples, limiterInputsToSilence);
+        std::fill (left, left + silenced, 0.0f);
+        std::fill (right, right + silenced, 0.0f);
+        limiterInputsToSilence -= silenced;
+    }
     safetyLimiter.process (left, right, numSamples, ceiling, ! s.delta && ! s.bypass);
 
     float* outLeft = buffer.getWritePointer (0);

@@ -97,6 +97,13 @@ public:
     template <typename Sink>
     int drainWaveform (Sink&& sink) { return meters.waveform().drain (std::forward<Sink> (sink)); }
 
+    /** Offline rendering, after prepareToPlay: the first `samples` of output (the latency) are thrown
+        away, so the output starts abruptly where they end, as a file does. What the safety limiter
+        would send out before then is made silence, so that it limits, and the meters measure, the
+        waveform that starts there: otherwise the oversampler's ringing before a loud first sample
+        is cut off, and the edge left behind reads over the ceiling between samples. */
+    void discardOutputStart (juce::int64 samples) noexcept;
+
     /** Latency in samples of the clipper's oversampler for an index 0..3 (0 when not prepared). */
     int getOversamplerLatency (int index) const noexcept;
 
@@ -167,6 +174,7 @@ private:
     std::atomic<int> oversamplingFactorShown { 4 };
     std::atomic<int> reportedLatency { 0 }; ///< the latency the host has, or is about to be told
 
+    juce::int64 limiterInputsToSilence = 0;
     double preparedSampleRate = 48000.0;
     int preparedBlockSize = 512;
 

@@ -105,6 +105,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     processor.prepareToPlay (sampleRate, block);
     const juce::int64 length = input.framesPresent;
     const juce::int64 latency = processor.getLatencySamples();
+    processor.discardOutputStart (latency); // the file starts where the latency ends
 
     PassResult result;
     const auto& target = request.output;
