@@ -348,6 +348,9 @@ TEST (Tone, AirExciterAddsTheSecondHarmonicOfHighsOnly)
 
 namespace
 {
+/** The window's gain: a constant of amplitude a shows in bin 0 at a times this, in dB. */
+const double windowGainDb = 20.0 * std::log10 ((1 << 15) * 0.27105140069342);
+
 /** Levels in dB of a 2^15-point FFT of x from `from` on, through a 7-term Blackman-Harris window
     (side lobes near -160 dB, so lines far below the fundamental stay visible). */
 std::vector<double> spectrumDb (const std::vector<float>& x, int from)
@@ -391,30 +394,57 @@ double baseRateSecondHarmonicDb (double f)
 }
 } // namespace
 
-TEST (Tone, AirExciterHarmonicsDoNotFoldBack)
+TEST (Tone, AirExciterHarmonicsDoNotFoldBackAndCarryNoDc)
 {
-    // Squared again, 7 kHz makes 28 and 42 kHz, which a base-rate law folds to 20 and 6 kHz.
-    ToneStage tone;
-    tone.prepare (sr);
-    tone.setSettings ({ 0, 0, 0, 0, 1.0f });
-    const auto y = leftOutput (tone, sine (1 << 16, 7000.0, sr, 0.5f));
-    const auto db = spectrumDb (y, 1 << 15);
-    const double binHz = sr / (1 << 15);
-    const double fundamental = db[(size_t) std::lround (7000.0 / binHz)];
-    double worst = -400.0, worstHz = 0.0;
-    for (size_t i = 1; i * binHz < 20000.0; ++i)
-    {
-        const double hz = (double) i * binHz;
-        const double harmonic = std::round (hz / 7000.0) * 7000.0;
-        if (harmonic > 0.0 && std::abs (hz - harmonic) < 8 * binHz) // the window's main lobe
-            continue;
-        if (db[i] - fundamental > worst)
+    // At air 1 every tone the air band passes: only its own harmonics below 20 kHz (a law at twice the
+    // rate folded 8 × 9 kHz to 16 kHz, 6 × 13 kHz to 10 kHz), and no offset.
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const double f : { 7000.0, 9000.0, 11000.0, 13000.0, 15000.0 })
         {
-            worst = db[i] - fundamental;
-            worstHz = hz;
+            ToneStage tone;
+            tone.prepare (rate);
+            tone.setSettings ({ 0, 0, 0, 0, 1.0f });
+            const auto x = sine (1 << 16, f, rate, 0.5f);
+            std::vector<float> y = x, right = x;
+            tone.process (y.data(), right.data(), (int) y.size());
+            const auto db = spectrumDb (y, 1 << 15);
+            const double binHz = rate / (1 << 15);
+            const double fundamental = db[(size_t) std::lround (f / binHz)];
+            double worst = -400.0, worstHz = 0.0;
+            for (size_t i = 1; (double) i * binHz < 20000.0; ++i)
+            {
+                const double hz = (double) i * binHz;
+                const double harmonic = std::round (hz / f) * f;
+                if (harmonic > 0.0 && std::abs (hz - harmonic) < 8 * binHz) // the window's main lobe
+                    continue;
+                if (db[i] - fundamental > worst)
+                {
+                    worst = db[i] - fundamental;
+                    worstHz = hz;
+                }
+            }
+            EXPECT_LT (worst, -90.0) << f << " Hz at " << rate << ": at " << worstHz << " Hz";
+            EXPECT_LT (db[0] - windowGainDb, -100.0) << f << " Hz at " << rate << ": DC";
         }
-    }
-    EXPECT_LT (worst, -90.0) << "at " << worstHz << " Hz";
+}
+
+TEST (Tone, AirExciterMakesNothingAClipperTurnsIntoLowLines)
+{
+    // Its second harmonic of 11 kHz at 44.1 kHz (22 kHz) stays out: clipped, it came back as an offset
+    // at -45 dBFS and a line at 100 Hz (2 × 22 kHz folded) at -41.5 dBc.
+    const double rate = 44100.0;
+    auto p = test::makeProcessor (rate);
+    test::setParam (*p, ParamID::engine, 0.0f);
+    test::setParam (*p, ParamID::drive, 6.0f);
+    test::setParam (*p, ParamID::air, 1.0f);
+    p->prepareToPlay (rate, 512);
+    const auto x = sine (1 << 16, 11000.0, rate, 0.5f);
+    const auto db = spectrumDb (test::processSignal (*p, { x, x }, 512)[0], 1 << 15);
+    const double binHz = rate / (1 << 15);
+    const double fundamental = db[(size_t) std::lround (11000.0 / binHz)];
+    EXPECT_LT (db[0] - windowGainDb, -100.0);
+    for (size_t i = 1; (double) i * binHz < 1000.0; ++i)
+        EXPECT_LT (db[i] - fundamental, -120.0) << (double) i * binHz << " Hz";
 }
 
 TEST (Tone, AirExciterKeepsTheLevelOfItsHarmonics)
@@ -520,3 +550,4 @@ TEST (Width, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)
     }
     expectBlocksMatchSingleSamples (whole, single);
 }
+

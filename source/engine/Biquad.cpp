@@ -49,6 +49,11 @@ BiquadCoefficients butterworthLowPass (double freqHz, double sampleRate)
     return secondOrderPass (freqHz, sampleRate, std::sqrt (2.0), false);
 }
 
+BiquadCoefficients lowPassSection (double freqHz, double q, double sampleRate)
+{
+    return secondOrderPass (freqHz, sampleRate, 2.0 * q, false);
+}
+
 BiquadCoefficients butterworthHighPass (double freqHz, double sampleRate)
 {
     return secondOrderPass (freqHz, sampleRate, std::sqrt (2.0), true);

@@ -30,6 +30,8 @@ struct Biquad
 // Pure designs (frequency in Hz, gain in dB). The editor's response plots use the same functions.
 BiquadCoefficients butterworthLowPass (double freqHz, double sampleRate);
 BiquadCoefficients butterworthHighPass (double freqHz, double sampleRate);
+/** A second-order low-pass section of quality q (sections of a higher-order Butterworth). */
+BiquadCoefficients lowPassSection (double freqHz, double q, double sampleRate);
 BiquadCoefficients lowShelf (double freqHz, double gainDb, double sampleRate);
 BiquadCoefficients highShelf (double freqHz, double gainDb, double sampleRate);
 BiquadCoefficients peakFilter (double freqHz, double gainDb, double q, double sampleRate);

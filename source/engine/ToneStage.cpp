@@ -19,11 +19,17 @@ namespace
     constexpr double exciterRise = 0.995, exciterFall = 0.9995;
     constexpr double exciterFloor = 1e-5;
     constexpr double exciterMix = 0.7;
-    // The half-band pair around the exciter's non-linearity, normalised to the doubled rate: the
-    // down filter stops from 0.29 of it (28 kHz at 48 kHz), where the second harmonic of content
-    // near 7 kHz squared again would fold back to 20 kHz; the pass band reaches 0.21 (20 kHz).
-    constexpr float resamplerTransition = 0.08f;
-    constexpr float resamplerUpStopbandDb = -90.0f, resamplerDownStopbandDb = -80.0f;
+    // The two half-band pairs around the exciter's non-linearity, transitions normalised to their own
+    // higher rates. The first stops from 0.29 of twice the rate (25.6 kHz at 44.1 kHz), where the
+    // second harmonic of the highest tones must end; at four times the rate the harmonics the law
+    // makes of content under 10 kHz do not fold at all, and the second pair only has to keep the
+    // audible band, so its transition is wider.
+    constexpr float firstTransition = 0.08f, secondTransition = 0.12f;
+    constexpr float upStopbandDb = -90.0f, downStopbandDb = -80.0f;
+    // The low-pass over what the exciter adds: flat to 18 kHz, and at 22 kHz (the second harmonic of
+    // 11 kHz) far under anything a clipper could turn into lines low in the band.
+    constexpr double topHz = 20000.0, topOfNyquist = 0.45;
+    constexpr double butterworthQ[2] = { 0.54119610014619690, 1.3065629648763766 };
 
     bool moved (float a, float b) noexcept { return std::abs (a - b) >= redesignStep; }
 } // namespace
@@ -60,8 +66,19 @@ void ToneStage::prepare (double sr)
         exciterOutput[ch].clear();
     }
     exciterEnvelope = 0.0;
-    exciterResampler.prepareUp (resamplerTransition, resamplerUpStopbandDb, stretch);
-    exciterResampler.prepareDown (resamplerTransition, resamplerDownStopbandDb, stretch);
+    for (int s = 0; s < 2; ++s)
+    {
+        const float transition = s == 0 ? firstTransition : secondTransition;
+        exciterStages[s].prepareUp (transition, upStopbandDb, stretch << s);
+        exciterStages[s].prepareDown (transition, downStopbandDb, stretch << s);
+    }
+    const double top = std::min (topHz, topOfNyquist * sr);
+    for (auto& channel : exciterTop)
+        for (int k = 0; k < 2; ++k)
+        {
+            channel[k].c = lowPassSection (top, butterworthQ[k], sr);
+            channel[k].clear();
+        }
     cached.balance = 99.0f;
     setSettings ({});
 }
@@ -146,23 +163,30 @@ void ToneStage::excite (int count) noexcept
         const double hR = exciterInput[1].process (filtered[1][i]);
         const double p = std::max (std::abs (hL), std::abs (hR));
         exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
-        // Both samples of the doubled rate share their base sample's envelope.
-        envelopesUp[2 * i] = envelopesUp[2 * i + 1] = (float) (exciterEnvelope + exciterFloor);
+        // The four samples of the higher rate share their base sample's envelope.
+        std::fill (envelopesUp + 4 * i, envelopesUp + 4 * i + 4, (float) (exciterEnvelope + exciterFloor));
         highs[0][i] = (float) hL;
         highs[1][i] = (float) hR;
     }
 
-    // The law at twice the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that makes
-    // even harmonics and never exceeds D, written as D h² / (h² + 2 D²) so that it takes one division
-    // and vectorises.
+    // The law at four times the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that
+    // makes even harmonics and never exceeds D, written as D h² / (h² + 2 D²) so that it takes one
+    // division and vectorises.
     const double air = (double) airAmount;
+    auto& [twice, fourTimes] = exciterStages;
     for (int ch = 0; ch < 2; ++ch)
     {
-        exciterResampler.processUp (ch, highs[ch], count);
-        shapeHarmonics (exciterResampler.getBuffer (ch), envelopesUp, 2 * count);
-        exciterResampler.processDown (ch, harmonics[ch], count);
+        twice.processUp (ch, highs[ch], count);
+        fourTimes.processUp (ch, twice.getBuffer (ch), 2 * count);
+        shapeHarmonics (fourTimes.getBuffer (ch), envelopesUp, 4 * count);
+        fourTimes.processDown (ch, twice.getBuffer (ch), 2 * count);
+        twice.processDown (ch, harmonics[ch], count);
+        auto& top = exciterTop[ch];
         for (int i = 0; i < count; ++i)
-            filtered[ch][i] += air * exciterMix * exciterOutput[ch].process ((double) harmonics[ch][i]);
+        {
+            const double added = top[1].process (top[0].process (exciterOutput[ch].process ((double) harmonics[ch][i])));
+            filtered[ch][i] += air * exciterMix * added;
+        }
     }
 }
 } // namespace orvan

@@ -18,9 +18,11 @@ void designToneChain (const ToneSettings& settings, double sampleRate, BiquadCoe
 double toneResponseDb (const ToneSettings& settings, double freqHz, double sampleRate);
 
 /** Tilt balance, low/mid/high gains, the air shelf and the air exciter. Skipped while flat.
-    The exciter's non-linearity runs at twice the rate, between a half-band pair, so that the
+    The exciter's non-linearity runs at four times the rate, between two half-band pairs, so that the
     harmonics it makes of the highest content are filtered away instead of folding back into the
-    audible band; its harmonics come out a little later than the signal (the pair's latency). */
+    audible band, and what it adds is low-passed under 20 kHz, so that nothing it makes near the top
+    of the band meets the clipper or the limiter; its harmonics come out a little later than the
+    signal (the pairs' latency). */
 class ToneStage
 {
 public:
@@ -48,10 +50,11 @@ private:
     double exciterEnvelope = 0.0;
     Biquad chain[2][chainLength];
     Biquad exciterInput[2], exciterOutput[2]; // 3200 Hz and 5000 Hz high-passes
-    HalfBandStage exciterResampler;
+    Biquad exciterTop[2][2]; // [channel][section]: a fourth-order low-pass under 20 kHz
+    HalfBandStage exciterStages[2]; // base to twice the rate, twice to four times
     double filtered[2][stretch] {};
     float highs[2][stretch] {}, harmonics[2][stretch] {};
-    float envelopesUp[2 * stretch] {}; // the exciter's envelope (plus its floor) at the doubled rate
+    float envelopesUp[4 * stretch] {}; // the exciter's envelope (plus its floor) at four times the rate
     ToneSettings cached { 99.0f, 99.0f, 99.0f, 99.0f, 99.0f };
     float airAmount = 0.0f;
     bool flat = true;
