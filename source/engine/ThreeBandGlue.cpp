@@ -179,9 +179,11 @@ void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
             meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
             meanSquareWeight[k] = meanSquareWeight[k] >= settledWeight ? 1.0 : (1.0 - cMs) + cMs * meanSquareWeight[k];
             confidence[k][i] = (float) meanSquareWeight[k];
-            const double power = meanSquare[k] / meanSquareWeight[k] + 1e-20;
-            if (power > levelGatePower && envelope[k] > envelopeFloor)
-                crestRatio[k][i] = (float) ((double) envelope[k] * envelope[k] / power);
+            // The crest factor over the corrected mean square (ms / w), with the weight moved to the
+            // other side so that it still takes one division.
+            const double w = meanSquareWeight[k], weightedPower = meanSquare[k] + 1e-20 * w;
+            if (weightedPower > levelGatePower * w && envelope[k] > envelopeFloor)
+                crestRatio[k][i] = (float) ((double) envelope[k] * envelope[k] * w / weightedPower);
         }
     }
 }
