@@ -208,9 +208,13 @@ TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
         { "ceiling", "-1", -1.0f },        { "attack", "20 ms", 20.0f },        { "mix", "50 %", 0.5f },
         { "soft", "35", 0.35f },           { "output", "-3,5", -3.5f },         { "balance", "cuerpo 20", 0.2f },
         { "balance", "BRILLO 30 %", -0.3f }, { "balance", "CENTRO", 0.0f },     { "balance", "cuerpo", std::nullopt },
-        { "drive", "brillo 3", std::nullopt },
+        { "drive", "brillo 3", std::nullopt }, { "drive", "30", 30.0f },  { "ceiling", "-20", -20.0f }, // out of range: named by the caller
+        { "soft", "3500", 35.0f },
     };
-    expectReadings (parseStrictValue, cases);
+    expectReadings ([] (const juce::String& id, const juce::String& text, const juce::NormalisableRange<float>&) {
+        return parseStrictValue (id, text);
+    },
+                    cases);
 }
 
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)

@@ -136,19 +136,29 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         int code;
     };
     const Case cases[] = {
-        { { file ("missing.wav").getFullPathName(), oldOut }, "does not exist", 1 },
+        // What the input holds: a render that failed.
         { { file ("text.wav").getFullPathName(), oldOut }, "not a WAV, AIFF or FLAC file", 1 },
         { { file ("three.wav").getFullPathName(), oldOut }, "3 channels", 1 },
-        { { in, oldOut, "--preset", "No Such Preset" }, "unknown preset", 1 },
-        { { in, oldOut, "--preset", file ("nothing.zelp").getFullPathName() }, "does not exist", 1 },
-        { { in, oldOut, "--preset", file ("text.wav").getFullPathName() }, "not an ORVAN preset file", 1 },
-        { { in, oldOut, "--set", "loudness=3" }, "unknown parameter 'loudness'", 1 },
-        { { in, oldOut, "--set", "drive=loud" }, "cannot read 'loud'", 1 },
-        { { in, oldOut, "--set", "shape=Square" }, "cannot read 'Square'", 1 },
-        { { in, oldOut, "--set", "drive=1e2" }, "cannot read '1e2' as a value for drive", 1 },
-        { { in, oldOut, "--set", "attack=x5" }, "cannot read 'x5' as a value for attack", 1 },
         { { file ("slow.wav").getFullPathName(), oldOut }, "sample rate of 4000 Hz", 1 },
-        { { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, "output folder", 1 },
+        // What the command line says: a mistake, found before anything is read.
+        { { file ("missing.wav").getFullPathName(), oldOut }, "does not exist", 2 },
+        { { in, oldOut, "--preset", "No Such Preset" }, "unknown preset", 2 },
+        { { in, oldOut, "--preset", file ("nothing.zelp").getFullPathName() }, "does not exist", 2 },
+        { { in, oldOut, "--preset", file ("text.wav").getFullPathName() }, "not an ORVAN preset file", 2 },
+        { { in, oldOut, "--set", "loudness=3" }, "unknown parameter 'loudness'", 2 },
+        { { in, oldOut, "--set", "ceilng=-1" }, "unknown parameter 'ceilng'", 2 },
+        { { in, oldOut, "--set", "drive=loud" }, "cannot read 'loud'", 2 },
+        { { in, oldOut, "--set", "shape=Square" }, "cannot read 'Square'", 2 },
+        { { in, oldOut, "--set", "drive=1e2" }, "cannot read '1e2' as a value for drive", 2 },
+        { { in, oldOut, "--set", "attack=x5" }, "cannot read 'x5' as a value for attack", 2 },
+        { { in, oldOut, "--set", "ceiling=-20" }, "ceiling=-20 is out of range: ceiling takes -12", 2 },
+        { { in, oldOut, "--set", "drive=30" }, "drive=30 is out of range: drive takes 0", 2 },
+        { { in, oldOut, "--target-lufs", "nan" }, "--target-lufs takes a loudness from", 2 },
+        { { in, oldOut, "--target-lufs", "+nan" }, "not '+nan'", 2 },
+        { { in, oldOut, "--target-lufs=inf" }, "not 'inf'", 2 },
+        { { "--out-dir", file ("old.wav").getFullPathName(), "--target-lufs", "nan", in }, "--target-lufs", 2 },
+        { { "--out-dir", file ("old.wav").getFullPathName(), in }, "is a file, not a folder", 2 },
+        { { in, folder.getChildFile ("no/such/out.wav").getFullPathName() }, "output folder", 2 },
         { { in, oldOut, "--format", "mp3" }, "unknown output format", 2 },
         { { in, oldOut, "--block", "0" }, "--block", 2 },
         { { in }, "need an input and an output", 2 },
@@ -164,6 +174,24 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         EXPECT_EQ (folderContents(), before) << c.args.joinIntoString (" ");
         EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
     }
+}
+
+TEST_F (Render, OptionsTakeTheirValueAfterAnEqualsSignAndTheVersionPrints)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("a.wav").getFullPathName(), "--set=drive=3", "--format=wav32f",
+                      "--quiet" }),
+               0)
+        << err.str();
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("b.wav").getFullPathName(), "--set", "drive=3", "--format",
+                      "wav32f", "--quiet" }),
+               0);
+    const auto a = readAudio (file ("a.wav")), b = readAudio (file ("b.wav"));
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
+    EXPECT_EQ (run ({ "--version" }), 0);
+    EXPECT_EQ (out.str(), "orvan-render " ORVAN_VERSION_STRING "\n");
 }
 
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)

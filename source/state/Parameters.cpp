@@ -136,42 +136,53 @@ bool isPercentParameter (const juce::String& id)
     return false;
 }
 
+namespace
+{
+    /** What typed text says as a plain value, before it is brought into the range. */
+    std::optional<float> readTypedNumber (const juce::String& paramId, const juce::String& text)
+    {
+        const bool saysBright = text.containsIgnoreCase ("brillo");
+        const bool saysBody = text.containsIgnoreCase ("cuerpo");
+
+        const auto digits = text.replaceCharacter (',', '.').retainCharacters ("0123456789.-+");
+        if (paramId == ParamID::balance && digits.isEmpty() && text.trim().equalsIgnoreCase ("centro"))
+            return 0.0f; // its own text for the centre
+        if (digits.isEmpty() || digits == "-" || digits == "+")
+            return std::nullopt;
+
+        const auto number = readLeadingNumber (digits.toStdString());
+        if (! number)
+            return std::nullopt;
+        float value = (float) *number;
+
+        if (isPercentParameter (paramId))
+        {
+            if (std::abs (value) > 1.0f || text.contains ("%"))
+                value /= 100.0f;
+        }
+
+        if (paramId == ParamID::balance)
+        {
+            if (saysBright)
+                value = -std::abs (value);
+            if (saysBody)
+                value = std::abs (value);
+        }
+
+        return value;
+    }
+} // namespace
+
 std::optional<float> parseTypedValue (const juce::String& paramId, const juce::String& text,
                                       const juce::NormalisableRange<float>& range)
 {
-    const bool saysBright = text.containsIgnoreCase ("brillo");
-    const bool saysBody = text.containsIgnoreCase ("cuerpo");
-
-    const auto digits = text.replaceCharacter (',', '.').retainCharacters ("0123456789.-+");
-    if (paramId == ParamID::balance && digits.isEmpty() && text.trim().equalsIgnoreCase ("centro"))
-        return 0.0f; // its own text for the centre
-    if (digits.isEmpty() || digits == "-" || digits == "+")
+    const auto value = readTypedNumber (paramId, text);
+    if (! value)
         return std::nullopt;
-
-    const auto number = readLeadingNumber (digits.toStdString());
-    if (! number)
-        return std::nullopt;
-    float value = (float) *number;
-
-    if (isPercentParameter (paramId))
-    {
-        if (std::abs (value) > 1.0f || text.contains ("%"))
-            value /= 100.0f;
-    }
-
-    if (paramId == ParamID::balance)
-    {
-        if (saysBright)
-            value = -std::abs (value);
-        if (saysBody)
-            value = std::abs (value);
-    }
-
-    return value < range.start ? range.start : std::min (range.end, value);
+    return *value < range.start ? range.start : std::min (range.end, *value);
 }
 
-std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text,
-                                       const juce::NormalisableRange<float>& range)
+std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text)
 {
     auto rest = text.trim().toLowerCase();
     if (paramId == ParamID::balance)
@@ -200,7 +211,7 @@ std::optional<float> parseStrictValue (const juce::String& paramId, const juce::
     const auto unit = rest.substring (i).trim();
     if (digits == 0 || ! (unit.isEmpty() || unit == "%" || unit == "db" || unit == "dbfs" || unit == "ms"))
         return std::nullopt;
-    return parseTypedValue (paramId, text, range);
+    return readTypedNumber (paramId, text);
 }
 
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)

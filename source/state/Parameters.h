@@ -58,9 +58,9 @@ std::optional<float> parseTypedValue (const juce::String& paramId, const juce::S
                                       const juce::NormalisableRange<float>& range);
 
 /** The same for text that must be a value and nothing else (the renderer's --set): words other
-    than BRILLO, CUERPO or CENTRO, exponents and stray characters make it nothing. */
-std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text,
-                                       const juce::NormalisableRange<float>& range);
+    than BRILLO, CUERPO or CENTRO, exponents and stray characters make it nothing; a value outside
+    the range is given as it is, for the caller to name. */
+std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text);
 
 /** The one way our own code writes a parameter: one change gesture, snapped to the interval. */
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace orvan::render
@@ -51,7 +52,8 @@ namespace
             ++begin; // from_chars takes no plus sign
         double value = 0.0;
         const auto [stop, error] = std::from_chars (begin, end, value, std::chars_format::fixed);
-        if (begin == end || error != std::errc() || stop != end)
+        // from_chars also reads "nan" and "inf", which no range check catches.
+        if (begin == end || error != std::errc() || stop != end || ! std::isfinite (value))
             return std::nullopt;
         return value;
     }
@@ -203,7 +205,9 @@ juce::String usageText()
            "  --list-presets           list the factory presets, then your preset files\n"
            "  --list-params            list the parameters with their ranges and defaults\n"
            "  --help                   show this text\n"
+           "  --version                show the version\n"
            "  --                       what follows is a file name, even if it starts with '-'\n"
+           "An option that takes a value also takes it after an equals sign (--preset=NAME).\n"
            "Presets and settings apply in the order given; later ones win.\n"
            "Exit status: 0 done, 1 a render failed, 2 a command line that makes no sense,\n"
            "130 interrupted.\n";
@@ -212,7 +216,7 @@ juce::String usageText()
 juce::StringArray optionNames()
 {
     return { "--preset", "--set", "--target-lufs", "--out-dir", "--album", "--jobs", "--block", "--format",
-             "--json", "--quiet", "--list-presets", "--list-params", "--help", "--" };
+             "--json", "--quiet", "--list-presets", "--list-params", "--help", "--version", "--" };
 }
 
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args)
@@ -229,6 +233,8 @@ std::pair<std::optional<Options>, juce::String> parseOptions (const juce::String
             optionsEnded = true;
         else if (a == "--help" || a == "-h")
             o.action = Options::Action::help;
+        else if (a == "--version")
+            o.action = Options::Action::version;
         else if (a == "--list-presets")
             o.action = Options::Action::listPresets;
         else if (a == "--list-params")
@@ -244,6 +250,13 @@ std::pair<std::optional<Options>, juce::String> parseOptions (const juce::String
             if (i + 1 >= args.size())
                 return { std::nullopt, a + " needs a value" };
             const auto problem = applyValueOption (o, a, args[++i]);
+            if (problem.isNotEmpty())
+                return { std::nullopt, problem };
+        }
+        else if (a.startsWith ("--") && takesValue (a.upToFirstOccurrenceOf ("=", false, false)))
+        {
+            // --option=value, as most tools take it
+            const auto problem = applyValueOption (o, a.upToFirstOccurrenceOf ("=", false, false), a.fromFirstOccurrenceOf ("=", false, false));
             if (problem.isNotEmpty())
                 return { std::nullopt, problem };
         }

@@ -34,7 +34,8 @@ struct Options
         render,
         help,
         listPresets,
-        listParams
+        listParams,
+        version
     } action = Action::render;
 
     juce::StringArray inputs; // one, or several with --out-dir

@@ -5,6 +5,8 @@
 #include "engine/OrvanProcessor.h"
 #include "state/Parameters.h"
 
+#include <cmath>
+
 namespace orvan::render
 {
 namespace
@@ -16,16 +18,16 @@ namespace
         if (name.endsWithIgnoreCase (PresetManager::fileExtension) || file.existsAsFile())
         {
             if (! file.existsAsFile())
-                throw Failure { "preset file '" + name + "' does not exist" };
+                throw Failure { "preset file '" + name + "' does not exist", commandLineExitCode };
             if (! presets.loadPresetFile (file))
-                throw Failure { "'" + name + "' is not an ORVAN preset file" };
+                throw Failure { "'" + name + "' is not an ORVAN preset file", commandLineExitCode };
             return;
         }
         const auto& factory = factoryPresets();
         for (size_t i = 0; i < factory.size(); ++i)
             if (name.equalsIgnoreCase (factory[i].name))
                 return presets.applyFactoryPreset ((int) i);
-        throw Failure { "unknown preset '" + name + "' (see --list-presets)" };
+        throw Failure { "unknown preset '" + name + "' (see --list-presets)", commandLineExitCode };
     }
 
     std::optional<float> parseChoiceOrBool (juce::RangedAudioParameter& parameter, const juce::String& text)
@@ -53,15 +55,22 @@ namespace
     {
         auto* parameter = processor.getParameters().getParameter (id);
         if (parameter == nullptr)
-            throw Failure { "unknown parameter '" + id + "' (see --list-params)" };
+            throw Failure { "unknown parameter '" + id + "' (see --list-params)", commandLineExitCode };
 
         // Strict: a value that only looks like a number to the value entry's lenient reading
         // (1e2 would read 12, x5 would read 5) is an error here.
         const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
-        const auto value = isFloat ? parseStrictValue (id, text, parameter->getNormalisableRange())
+        const auto value = isFloat ? parseStrictValue (id, text)
                                    : parseChoiceOrBool (*parameter, text);
-        if (! value)
-            throw Failure { "cannot read '" + text + "' as a value for " + id };
+        if (! value || ! std::isfinite (*value))
+            throw Failure { "cannot read '" + text + "' as a value for " + id, commandLineExitCode };
+        // Out of range is a mistake to name, not a value to move in silence.
+        const auto& range = parameter->getNormalisableRange();
+        const float tolerance = 1e-4f * (range.end - range.start);
+        if (*value < range.start - tolerance || *value > range.end + tolerance)
+            throw Failure { id + "=" + text + " is out of range: " + id + " takes " + parameter->getText (0.0f, 32) + " to "
+                                + parameter->getText (1.0f, 32),
+                            commandLineExitCode };
         setParameterPlain (*parameter, *value);
     }
 } // namespace

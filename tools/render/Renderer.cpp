@@ -158,17 +158,23 @@ namespace
         {
             Job job { cwd.getChildFile (options.inputs[0]), cwd.getChildFile (options.output), options.inputs[0], options.output,
                       options.format };
+            // Mistakes of the command line, found before anything is read or written.
+            if (! job.input.exists() && ! job.input.isSymbolicLink())
+                throw Failure { "input file '" + options.inputs[0] + "' does not exist", commandLineExitCode };
             if (! job.output.getParentDirectory().isDirectory())
-                throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist" };
+                throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist",
+                                commandLineExitCode };
             if (job.output.isDirectory())
-                throw Failure { "output '" + options.output + "' is a folder" };
+                throw Failure { "output '" + options.output + "' is a folder", commandLineExitCode };
             jobs.push_back (job);
         }
         else
         {
             const auto folder = cwd.getChildFile (options.outDir);
+            if (folder.existsAsFile())
+                throw Failure { "--out-dir '" + options.outDir + "' is a file, not a folder", commandLineExitCode };
             if (! folder.isDirectory())
-                throw Failure { "output folder '" + options.outDir + "' does not exist" };
+                throw Failure { "output folder '" + options.outDir + "' does not exist", commandLineExitCode };
             for (const auto& name : options.inputs)
             {
                 const auto input = cwd.getChildFile (name);
@@ -412,6 +418,9 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     {
         case Options::Action::help:
             out << usageText() << std::flush;
+            return 0;
+        case Options::Action::version:
+            out << "orvan-render " << ORVAN_VERSION_STRING << std::endl;
             return 0;
         case Options::Action::listPresets:
             listPresets (out);
