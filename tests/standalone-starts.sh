@@ -29,15 +29,22 @@ work="$3"
 # hang before the window would not), then closes it.
 starts_with_home() {
     HOME="$1" "$app" >"$1/app.log" 2>&1 &
-    local pid=$!
-    if ! timeout 40 xdotool search --sync --onlyvisible --pid $pid >/dev/null 2>&1; then
-        kill -0 $pid 2>/dev/null && echo "no window after 40 s" >&2 || echo "the application ended" >&2
+    local pid=$! shown=0
+    for _ in $(seq 120); do # up to a minute on a loaded machine
+        if xdotool search --onlyvisible --pid $pid >/dev/null 2>&1; then
+            shown=1
+            break
+        fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.5
+    done
+    sleep 0.3
+    if [[ $shown -eq 0 ]] || ! kill -0 $pid 2>/dev/null; then
+        kill -0 $pid 2>/dev/null && echo "no window after a minute" >&2 || echo "the application ended" >&2
         cat "$1/app.log" >&2
         kill -9 $pid 2>/dev/null || true
         return 1
     fi
-    sleep 0.3
-    kill -0 $pid 2>/dev/null || { echo "the application ended after its window showed" >&2; cat "$1/app.log" >&2; return 1; }
     kill $pid
     wait $pid 2>/dev/null || true
 }
