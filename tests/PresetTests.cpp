@@ -15,6 +15,7 @@ namespace
 class Presets : public ::testing::Test
 {
 protected:
+    Presets() { PresetManager::presetsFolder().createDirectory(); } // a user's folder, as a first save leaves it
 
     PresetManager& presets() { return p.getPresetManager(); }
     juce::File presetFile (const juce::String& name) { return PresetManager::presetsFolder().getChildFile (name + ".zelp"); }

@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "state/SettingsFiles.h"
 #include "RenderOptions.h"
 #include "state/Parameters.h"
 
@@ -192,6 +193,41 @@ TEST_F (Render, OptionsTakeTheirValueAfterAnEqualsSignAndTheVersionPrints)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
     EXPECT_EQ (run ({ "--version" }), 0);
     EXPECT_EQ (out.str(), "orvan-render " ORVAN_VERSION_STRING "\n");
+}
+
+TEST_F (Render, LongNamesWorkAndStaleTemporariesOfKilledRendersGo)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    // A name the file system takes (250 bytes of 255) is not refused for its temporary twin's length.
+    const auto longName = juce::String::repeatedString ("n", 246) + ".wav";
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file (longName).getFullPathName(), "--quiet" }), 0) << err.str();
+    EXPECT_TRUE (file (longName).existsAsFile());
+
+    // A temporary file whose writer is gone (a killed render) goes at the next write in its folder;
+    // one whose writer still runs stays.
+    const auto stale = file (".orvan-999999999-1a2b3c4d.tmp"), live = file (".orvan-" + juce::String ((int) ::getpid()) + "-5e6f.tmp");
+    for (const auto& f : { stale, live })
+    {
+        ASSERT_TRUE (f.replaceWithText ("half a render"));
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    }
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--quiet" }), 0) << err.str();
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (live.exists());
+}
+
+TEST_F (Render, ListingAndRenderingLeaveNoDataFolderBehind)
+{
+    // Only a write makes the data folder: a render reads the theme and lists presets, and writes none.
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    const auto previous = getDataFolderOverride();
+    const auto unused = file ("Documents/QUILLMOOR/ORVAN");
+    setDataFolderOverride (unused);
+    EXPECT_EQ (run ({ "--list-params" }), 0);
+    EXPECT_EQ (run ({ "--list-presets" }), 0);
+    EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--quiet" }), 0) << err.str();
+    setDataFolderOverride (previous);
+    EXPECT_FALSE (file ("Documents").exists());
 }
 
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)
@@ -445,6 +481,7 @@ TEST_F (Render, DoubleDashEndsTheOptionsAndPipesAreNoInput)
 TEST_F (Render, ListsOnlyRegularFilesAsPresets)
 {
     const auto presets = PresetManager::presetsFolder();
+    ASSERT_TRUE (presets.createDirectory());
     ASSERT_TRUE (presets.getChildFile ("Real.zelp").replaceWithText ("<ZELPRESET/>"));
     ASSERT_EQ (::mkfifo (presets.getChildFile ("Pipe.zelp").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ (::symlink ("/dev/zero", presets.getChildFile ("Device.zelp").getFullPathName().toRawUTF8()), 0);

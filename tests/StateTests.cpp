@@ -496,6 +496,7 @@ long maxResidentKilobytes()
 TEST_F (SettingsFiles, HostileFilesNeverBlockNorGrowAndTakeTheirDefaults)
 {
     const auto preset = PresetManager::presetsFolder().getChildFile ("pack.zelp");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
     for (auto kind : { Hostile::linkToEndlessDevice, Hostile::pipeWithoutWriter, Hostile::hugeFile })
     {
         SCOPED_TRACE ((int) kind);

@@ -112,9 +112,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
 juce::File PresetManager::presetsFolder()
 {
-    auto folder = dataFolder().getChildFile ("Presets");
-    folder.createDirectory();
-    return folder;
+    return dataFolder().getChildFile ("Presets");
 }
 
 juce::Array<juce::File> PresetManager::userPresetFiles()

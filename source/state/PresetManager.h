@@ -59,7 +59,7 @@ public:
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
-    /** Data folder/Presets, created on demand. */
+    /** Data folder/Presets (a save creates it). */
     static juce::File presetsFolder();
 
     /** *.zelp files directly in the presets folder, sorted by name ignoring case. */

@@ -2,7 +2,10 @@
 
 #include "state/TextBytes.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <signal.h>
+#include <unistd.h>
 
 namespace orvan
 {
@@ -66,27 +69,59 @@ juce::File documentsFolder()
 
 juce::File dataFolder()
 {
-    auto folder = folderOverride() != juce::File() ? folderOverride()
-                                                   : documentsFolder().getChildFile ("QUILLMOOR").getChildFile ("ORVAN");
-    folder.createDirectory();
-    return folder;
+    // Not created here: only a write makes it (reading a setting or listing presets leaves no trace).
+    return folderOverride() != juce::File() ? folderOverride()
+                                            : documentsFolder().getChildFile ("QUILLMOOR").getChildFile ("ORVAN");
 }
+
+namespace
+{
+    const juce::String temporaryPrefix = ".orvan-", temporarySuffix = ".tmp";
+    constexpr juce::int64 staleAfterMs = 60 * 1000;
+
+    /** The writer's process ID in one of our temporary names, or 0. */
+    int writerOf (const juce::File& file)
+    {
+        const auto name = file.getFileName();
+        if (! name.startsWith (temporaryPrefix) || ! name.endsWith (temporarySuffix))
+            return 0;
+        return name.substring (temporaryPrefix.length()).upToFirstOccurrenceOf ("-", false, false).getIntValue();
+    }
+
+    bool processIsGone (int pid)
+    {
+        return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH;
+    }
+} // namespace
 
 juce::File temporarySiblingOf (const juce::File& target)
 {
     // Short whatever the target's name: a name the file system just takes must not fail for the
-    // length of its temporary twin. Hidden, and without the target's extension, so no listing shows it.
+    // length of its temporary twin. Hidden, and without the target's extension, so no listing shows
+    // it; it names its writer, so that one left behind by a killed process can be cleared.
     for (;;)
     {
-        const auto name = ".orvan-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+        const auto name = temporaryPrefix + juce::String ((int) ::getpid()) + "-"
+                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + temporarySuffix;
         const auto file = target.getSiblingFile (name);
         if (! file.exists())
             return file;
     }
 }
 
+void removeStaleTemporaries (const juce::File& folder)
+{
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, temporaryPrefix + "*" + temporarySuffix,
+                                                   juce::File::FollowSymlinks::no))
+        if (processIsGone (writerOf (file)) && (now - file.getLastModificationTime()).inMilliseconds() > staleAfterMs)
+            file.deleteFile();
+}
+
 bool replaceFileText (const juce::File& target, const juce::String& text)
 {
+    target.getParentDirectory().createDirectory();
+    removeStaleTemporaries (target.getParentDirectory());
     const auto temporary = temporarySiblingOf (target);
     const auto written = [&] {
         {

@@ -12,7 +12,8 @@ juce::File documentsFolder();
 /** What a user-dirs.dirs file's bytes name as the documents folder ($HOME replaced), or "". */
 juce::String documentsDirFromUserDirs (const std::string& bytes, const juce::String& home);
 
-/** The data folder: Documents/QUILLMOOR/ORVAN, created on demand. Tests point it elsewhere. */
+/** The data folder: Documents/QUILLMOOR/ORVAN, created by the first write into it. Tests point it
+    elsewhere. */
 juce::File dataFolder();
 
 /** Redirects the data folder (tests and the snapshot tool use a temporary directory); an empty File
@@ -35,8 +36,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedDataFolder)
 };
 
-/** A new hidden name beside target for writing its replacement, short whatever the target's length. */
+/** A new hidden name beside target for writing its replacement, short whatever the target's length,
+    naming the process that writes it. */
 juce::File temporarySiblingOf (const juce::File& target);
+
+/** Deletes the temporary files of ours in folder whose writing process is gone (killed mid-write)
+    and that have not changed for a minute. */
+void removeStaleTemporaries (const juce::File& folder);
 
 /** Replaces a small text file whole (8-bit, no byte-order mark) through a hidden temporary file beside
     it, so a failed write leaves the old file as it was. */

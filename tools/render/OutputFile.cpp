@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "state/SettingsFiles.h"
+
 #include "RenderFailure.h"
 
 #include <mutex>
@@ -61,13 +63,15 @@ namespace
         juce::int64 written = 0;
     };
 
-    /** A hidden temporary file beside target. JUCE draws its name from one process-wide random
-        generator that is not safe to share, and files are rendered side by side. */
+    /** A hidden temporary file beside target, with a short name; those that killed renders left in
+        that folder go. The name is drawn from one process-wide random generator that is not safe to
+        share, and files are rendered side by side. */
     std::unique_ptr<juce::TemporaryFile> makeTemporaryFile (const juce::File& target)
     {
         static std::mutex naming;
         const std::lock_guard<std::mutex> guard (naming);
-        return std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+        removeStaleTemporaries (target.getParentDirectory());
+        return std::make_unique<juce::TemporaryFile> (target, temporarySiblingOf (target));
     }
 
     std::unique_ptr<juce::AudioFormatWriter> makeWriter (OutputFormat format, std::unique_ptr<juce::OutputStream> stream,
