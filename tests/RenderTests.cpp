@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -228,6 +229,65 @@ TEST_F (Render, ListingAndRenderingLeaveNoDataFolderBehind)
     EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--quiet" }), 0) << err.str();
     setDataFolderOverride (previous);
     EXPECT_FALSE (file ("Documents").exists());
+}
+
+TEST_F (Render, HeadersThatCannotBeReadExactlyAreNamedAndFilesAreReadByContent)
+{
+    // A 16-bit PCM WAV whose format chunk is then rewritten: its tag and bits per sample.
+    const auto wavWith = [this] (const juce::String& name, int tag, int bits) {
+        const auto f = file (name);
+        f.deleteFile();
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (f.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+            writer->writeFromAudioSampleBuffer (program (2, 4800, 48000.0), 0, 4800);
+        }
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        auto* data = static_cast<uint8_t*> (bytes.getData());
+        for (size_t i = 12; i + 24 < bytes.getSize(); ++i)
+            if (std::memcmp (data + i, "fmt ", 4) == 0)
+            {
+                data[i + 8] = (uint8_t) tag; // the format tag, little-endian; the bits per sample at 22
+                data[i + 9] = (uint8_t) (tag >> 8);
+                data[i + 22] = (uint8_t) bits;
+                break;
+            }
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f.getFullPathName();
+    };
+    const struct
+    {
+        juce::String input;
+        const char* message;
+    } refused[] = {
+        { wavWith ("seven.wav", 1, 7), "declares 7 bits per sample" },
+        { wavWith ("mulaw.wav", 7, 8), "-law WAV file; only PCM and floating-point WAV can be read" },
+        { wavWith ("alaw.wav", 6, 8), "A-law WAV file" },
+        { wavWith ("double.wav", 3, 64), "64-bit floating-point WAV file" },
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_EQ (run ({ c.input, file ("out.wav").getFullPathName() }), 1) << c.input;
+        EXPECT_TRUE (juce::String (err.str()).contains (c.message)) << err.str();
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+
+    // A WAV named without .wav is read for what it holds.
+    writeWav (file ("recording"), program (2, 4800, 48000.0), 48000.0);
+    EXPECT_EQ (run ({ file ("recording").getFullPathName(), file ("out.wav").getFullPathName(), "--quiet" }), 0) << err.str();
+    EXPECT_EQ (readAudio (file ("out.wav")).getNumSamples(), 4800);
+}
+
+TEST_F (Render, AnInputWithoutReadPermissionSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file: the permission cannot be taken away here";
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_EQ (::chmod (file ("in.wav").getFullPathName().toRawUTF8(), 0), 0);
+    EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() }), 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("permission denied")) << err.str();
 }
 
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)

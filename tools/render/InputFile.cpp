@@ -4,6 +4,7 @@
 #include "state/TextBytes.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvan::render
 {
@@ -88,7 +89,64 @@ namespace
         }
         return std::nullopt;
     }
+    juce::String encodingName (int tag)
+    {
+        switch (tag)
+        {
+            case 2: return "ADPCM";
+            case 6: return "A-law";
+            case 7: return juce::String::fromUTF8 ("\xc2\xb5-law");
+            case 0x11: return "IMA ADPCM";
+            case 0x55: return "MP3";
+            default: return "encoding 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4);
+        }
+    }
+
+    /** What a WAV's format chunk says that this reader cannot read exactly, or nothing. */
+    std::optional<juce::String> wavFormatProblem (juce::InputStream& in)
+    {
+        while (! in.isExhausted())
+        {
+            const auto id = chunkId (in);
+            const auto size = (juce::uint32) in.readInt();
+            const auto bodyStart = in.getPosition();
+            if (id == "fmt ")
+            {
+                constexpr int pcm = 1, ieeeFloat = 3, extensible = 0xfffe;
+                int tag = (juce::uint16) in.readShort();
+                in.skipNextBytes (12); // channels, rate, bytes per second, block align
+                const int bits = (juce::uint16) in.readShort();
+                if (tag == extensible && size >= 40)
+                {
+                    in.skipNextBytes (8); // extension size, valid bits, channel mask
+                    tag = (juce::uint16) in.readShort(); // the sub-format's first two bytes are the format tag
+                }
+                if (tag != pcm && tag != ieeeFloat)
+                    return "a " + encodingName (tag) + " WAV file; only PCM and floating-point WAV can be read";
+                if (tag == pcm && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                    return "a WAV file that declares " + juce::String (bits) + " bits per sample (8, 16, 24 or 32 can be read)";
+                if (tag == ieeeFloat && bits != 32)
+                    return "a " + juce::String (bits) + "-bit floating-point WAV file; only 32-bit floating point can be read";
+                return std::nullopt;
+            }
+            if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
 } // namespace
+
+std::optional<juce::String> unreadableFormat (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return std::nullopt;
+    const auto container = chunkId (in);
+    in.readInt();
+    if ((container == "RIFF" || container == "RF64") && chunkId (in) == "WAVE")
+        return wavFormatProblem (in);
+    return std::nullopt;
+}
 
 std::optional<juce::int64> framesInData (const juce::File& file)
 {
@@ -122,13 +180,18 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
     // Checked before opening: a pipe would hold the reader forever, a folder or device is no recording.
     if (! isRegularFile (file))
         throw Failure { "input '" + shownName + "' is not a regular file" };
+    if (::access (file.getFullPathName().toRawUTF8(), R_OK) != 0)
+        throw Failure { "cannot read '" + shownName + "': permission denied" };
+    if (const auto problem = unreadableFormat (file))
+        throw Failure { "cannot read '" + shownName + "': it is " + *problem };
 
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
     InputAudio input;
-    input.reader.reset (formats.createReaderFor (file));
+    // By what the file holds, not by its name: a WAV named without .wav is still a WAV.
+    input.reader.reset (formats.createReaderFor (file.createInputStream()));
     if (input.reader == nullptr)
         throw Failure { "cannot read '" + shownName + "': not a WAV, AIFF or FLAC file" };
     if (input.channels() < 1 || input.channels() > 2)

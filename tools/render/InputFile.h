@@ -22,6 +22,11 @@ struct InputAudio
 /** Opens and checks an input; throws a Failure naming it (as the user wrote it) when it cannot serve. */
 InputAudio openInput (const juce::File& file, const juce::String& shownName);
 
+/** What a WAV file's header declares that cannot be read exactly (an encoding other than PCM or
+    float, a sample size the reader would misread as silence), as words after "it is"; nothing when
+    it is fine or not a WAV. */
+std::optional<juce::String> unreadableFormat (const juce::File& file);
+
 /** The frames of audio a WAV or AIFF file holds from the start of its data to the end of the file;
     nothing for other formats or a layout that cannot be read. */
 std::optional<juce::int64> framesInData (const juce::File& file);
