@@ -290,6 +290,37 @@ TEST_F (Render, AnInputWithoutReadPermissionSaysSo)
     EXPECT_TRUE (juce::String (err.str()).contains ("permission denied")) << err.str();
 }
 
+TEST_F (Render, AFixedPointOutputThatClipsSaysHowMuchAndReportsWhatItHolds)
+{
+    writeWav (file ("in.wav"), program (2, 24000, 48000.0), 48000.0);
+    for (const auto& [format, name] : { std::pair ("wav24", "out.wav"), std::pair ("flac24", "out.flac"),
+                                        std::pair ("aiff24", "out.aiff"), std::pair ("wav32f", "float.wav") })
+    {
+        ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file (name).getFullPathName(), "--set", "output=12", "--format",
+                          format, "--json", "--quiet" }),
+                   0)
+            << err.str();
+        const auto json = juce::JSON::parse (juce::String (out.str()));
+        const auto clipped = (juce::int64) json["clipped_samples"];
+        const auto written = readAudio (file (name));
+        juce::int64 atFullScale = 0;
+        for (int ch = 0; ch < written.getNumChannels(); ++ch)
+            for (int i = 0; i < written.getNumSamples(); ++i)
+                atFullScale += std::abs (written.getSample (ch, i)) >= 0.9999f ? 1 : 0;
+        if (juce::String (format) == "wav32f")
+        {
+            EXPECT_EQ (clipped, 0);
+            EXPECT_GT ((double) json["output_peak_dbfs"], 5.0); // floating point holds it all
+            EXPECT_FALSE (juce::String (err.str()).contains ("clipped"));
+            continue;
+        }
+        EXPECT_GT (clipped, 1000) << format;
+        EXPECT_GE (atFullScale, clipped) << format;
+        EXPECT_LE ((double) json["output_peak_dbfs"], 0.0) << format; // the peak of what the file holds
+        EXPECT_TRUE (juce::String (err.str()).contains (juce::String (clipped) + " samples went over full scale")) << err.str();
+    }
+}
+
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);

@@ -97,7 +97,8 @@ namespace
 } // namespace
 
 OutputFile::OutputFile (const juce::File& t, const juce::String& name, OutputFormat format, double sampleRate, int channels)
-    : target (t), shownName (name), temporary (makeTemporaryFile (t)), writeFailed (std::make_shared<bool> (false))
+    : target (t), shownName (name), temporary (makeTemporaryFile (t)), writeFailed (std::make_shared<bool> (false)),
+      clipsAtFullScale (format != OutputFormat::wav32f)
 {
     auto stream = std::make_unique<CheckedFileStream> (temporary->getFile(), writeFailed);
     if (! *writeFailed)
@@ -113,6 +114,16 @@ OutputFile::~OutputFile()
 
 void OutputFile::write (const juce::AudioBuffer<float>& audio, int start, int numSamples)
 {
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const float* x = audio.getReadPointer (ch, start);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float magnitude = std::abs (x[i]);
+            peakAsked = std::max (peakAsked, magnitude);
+            clipped += clipsAtFullScale && magnitude > 1.0f ? 1 : 0;
+        }
+    }
     if (! writer->writeFromAudioSampleBuffer (audio, start, numSamples))
         throw Failure { "writing '" + shownName + "' failed" };
 }

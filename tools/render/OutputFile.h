@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvan::render
@@ -27,11 +28,21 @@ public:
     /** Replaces the target with the finished temporary file; throws when it cannot. */
     void commit();
 
+    /** The largest magnitude written, as the file holds it (a fixed-point format holds at most full
+        scale), and before the format (what the render asked for). */
+    float peakWritten() const noexcept { return std::min (peakAsked, clipsAtFullScale ? 1.0f : peakAsked); }
+    float peakBeforeFormat() const noexcept { return peakAsked; }
+    /** Samples over full scale that a fixed-point format clipped. */
+    juce::int64 clippedSamples() const noexcept { return clipped; }
+
 private:
     juce::File target;
     juce::String shownName;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::shared_ptr<bool> writeFailed;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool clipsAtFullScale = true;
+    float peakAsked = 0.0f;
+    juce::int64 clipped = 0;
 };
 } // namespace orvan::render

@@ -142,7 +142,6 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
         processor.processBlock (buffer, midi);
 
         m.inputPeak = std::max (m.inputPeak, meters.inputPeakHold());
-        m.outputPeak = std::max (m.outputPeak, meters.outputPeakHold());
         m.truePeak = std::max (m.truePeak, meters.truePeakHold());
 
         const int first = (int) std::max<juce::int64> (0, latency - position);
@@ -156,6 +155,9 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
             progress ((double) (position + n) / (double) (length + latency));
     }
     m.maxReductionDb = meters.clipReductionHoldDb();
+    m.outputPeak = result.output->peakWritten(); // what the file holds
+    m.peakBeforeFormat = result.output->peakBeforeFormat();
+    m.clippedSamples = result.output->clippedSamples();
     m.shortTermLufs = written.shortTerm();
     m.integratedLufs = written.integrated();
     m.gating = written.gatingBlocks();

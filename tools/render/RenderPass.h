@@ -22,6 +22,8 @@ struct Measurements
     GatingHistogram gating; ///< the output's gating blocks (an album adds them up)
     float driveDb = 0.0f; ///< the drive the pass ran at
     juce::int64 framesRead = 0, framesDeclared = 0;
+    juce::int64 clippedSamples = 0; ///< over full scale in a fixed-point output
+    float peakBeforeFormat = 0.0f; ///< the output's peak as rendered, before the format held it
 };
 
 /** Where a pass writes its output. */

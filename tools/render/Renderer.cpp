@@ -217,9 +217,9 @@ namespace
         const bool several = options.isBatch();
         for (const auto& r : reports)
         {
-            const auto warning = truncationWarning (r);
-            if (warning.isNotEmpty())
-                err << "orvan-render: warning: " << warning << std::endl;
+            for (const auto& warning : { truncationWarning (r), clippingWarning (r) })
+                if (warning.isNotEmpty())
+                    err << "orvan-render: warning: " << warning << std::endl;
             if (! several && ! r.measurements)
                 err << "orvan-render: error: " << r.error << (r.failureCode == interruptedExitCode ? "; the output was left as it was" : "")
                     << std::endl;

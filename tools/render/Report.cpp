@@ -50,6 +50,16 @@ juce::String truncationWarning (const FileReport& report)
            + " frames its header declares (cut short?); only those were rendered";
 }
 
+juce::String clippingWarning (const FileReport& report)
+{
+    const auto& m = report.measurements;
+    if (! m || m->clippedSamples == 0)
+        return {};
+    return "'" + report.output + "': " + juce::String (m->clippedSamples) + " samples went over full scale and were clipped "
+           "by the output format (the render peaked at " + levelText (m->peakBeforeFormat)
+           + " dBFS); lower the output or write wav32f";
+}
+
 void printText (const FileReport& report, bool withNames, std::ostream& out)
 {
     if (withNames)
@@ -95,7 +105,8 @@ juce::String toJson (const FileReport& report, bool withNames)
                        "\"integrated_lufs\": " + twoDecimals (m.integratedLufs) });
     if (report.targeted)
         fields.addArray ({ "\"drive_db\": " + twoDecimals (m.driveDb), "\"passes\": " + juce::String (report.passes) });
-    fields.addArray ({ "\"frames_read\": " + juce::String (m.framesRead), "\"frames_declared\": " + juce::String (m.framesDeclared) });
+    fields.addArray ({ "\"frames_read\": " + juce::String (m.framesRead), "\"frames_declared\": " + juce::String (m.framesDeclared),
+                       "\"clipped_samples\": " + juce::String (m.clippedSamples) });
     return "{" + fields.joinIntoString (", ") + "}";
 }
 

@@ -30,6 +30,8 @@ struct AlbumReport
 
 /** The warning for an input that holds fewer frames than its header declares; empty when it is whole. */
 juce::String truncationWarning (const FileReport& report);
+/** The warning for an output whose fixed-point format clipped samples over full scale, or "". */
+juce::String clippingWarning (const FileReport& report);
 
 /** The measurements as text lines; withNames starts with the input and output names (several files). */
 void printText (const FileReport& report, bool withNames, std::ostream& out);
