@@ -321,6 +321,31 @@ TEST_F (Render, AFixedPointOutputThatClipsSaysHowMuchAndReportsWhatItHolds)
     }
 }
 
+TEST_F (Render, PathsAreWhereTheSystemResolvesThemNotWhereTheirTextPoints)
+{
+    // lnk leads to real/sub, so lnk/.. is real: not this folder, as the text would say.
+    ASSERT_TRUE (file ("real/sub").createDirectory());
+    ASSERT_EQ (::symlink ("real/sub", file ("lnk").getFullPathName().toRawUTF8()), 0);
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    writeWav (file ("real/in.wav"), program (1, 2400, 48000.0), 48000.0); // what lnk/../in.wav names
+    ASSERT_TRUE (file ("victim.wav").replaceWithText ("keep me"));
+    const auto viaLink = [this] (const juce::String& name) { return file ("lnk").getFullPathName() + "/../" + name; };
+
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), viaLink ("victim.wav"), "--quiet" }), 0) << err.str();
+    EXPECT_EQ (file ("victim.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (readAudio (file ("real/victim.wav")).getNumSamples(), 4800);
+
+    ASSERT_EQ (run ({ viaLink ("in.wav"), file ("mono.wav").getFullPathName(), "--quiet" }), 0) << err.str();
+    EXPECT_EQ (readAudio (file ("mono.wav")).getNumChannels(), 1); // the file the system opens
+
+    ASSERT_EQ (run ({ "--out-dir", file ("lnk").getFullPathName() + "/..", file ("in.wav").getFullPathName(), "--quiet" }), 0)
+        << err.str();
+    EXPECT_EQ (readAudio (file ("real/in.wav")).getNumChannels(), 2); // written into real, over its own in.wav
+
+    // And an output that is the input through such a path is still refused.
+    EXPECT_EQ (run ({ viaLink ("in.wav"), file ("real/in.wav").getFullPathName() }), 2);
+}
+
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);

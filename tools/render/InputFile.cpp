@@ -3,6 +3,7 @@
 #include "RenderFailure.h"
 #include "state/TextBytes.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,22 @@ std::optional<juce::int64> framesInData (const juce::File& file)
     if (container == "FORM" && (kind == "AIFF" || kind == "AIFC"))
         return aiffFrames (in, fileSize, kind == "AIFC");
     return std::nullopt;
+}
+
+juce::File systemPath (const juce::String& path)
+{
+    const auto asText = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const int slash = path.lastIndexOfChar ('/');
+    const auto folder = slash < 0 ? juce::String (".") : slash == 0 ? juce::String ("/") : path.substring (0, slash);
+    const auto name = path.substring (slash + 1);
+    const bool namesAFolder = name.isEmpty() || name == "." || name == "..";
+    std::unique_ptr<char, decltype (&std::free)> real (::realpath ((namesAFolder ? path : folder).toRawUTF8(), nullptr), &std::free);
+    if (real == nullptr)
+        return asText;
+    const auto resolved = juce::String::fromUTF8 (real.get());
+    if (namesAFolder)
+        return juce::File (resolved);
+    return juce::File (resolved == "/" ? "/" + name : resolved + "/" + name);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

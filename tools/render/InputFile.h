@@ -31,6 +31,12 @@ std::optional<juce::String> unreadableFormat (const juce::File& file);
     nothing for other formats or a layout that cannot be read. */
 std::optional<juce::int64> framesInData (const juce::File& file);
 
+/** A path as the system resolves it, not as text: "lnk/../x" is x in the folder above where the
+    link lnk leads. The folder part is resolved (links and ".." followed) and the last name kept (a
+    path ending in "." or ".." is a folder, resolved whole); a path whose folder does not exist is
+    kept as written. */
+juce::File systemPath (const juce::String& path);
+
 /** True when both name the same file: the same device and inode (links followed), or the same path. */
 bool isSameFile (const juce::File& a, const juce::File& b);
 } // namespace orvan::render

@@ -152,11 +152,12 @@ namespace
         collide or an output would replace an input. */
     std::vector<Job> planJobs (const Options& options)
     {
-        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        // Every path as the system resolves it (a link followed by ".." leads elsewhere than the text
+        // says), so that what is read and written is what the kernel would open.
         std::vector<Job> jobs;
         if (! options.isBatch())
         {
-            Job job { cwd.getChildFile (options.inputs[0]), cwd.getChildFile (options.output), options.inputs[0], options.output,
+            Job job { systemPath (options.inputs[0]), systemPath (options.output), options.inputs[0], options.output,
                       options.format };
             // Mistakes of the command line, found before anything is read or written.
             if (! job.input.exists() && ! job.input.isSymbolicLink())
@@ -170,14 +171,14 @@ namespace
         }
         else
         {
-            const auto folder = cwd.getChildFile (options.outDir);
+            const auto folder = systemPath (options.outDir);
             if (folder.existsAsFile())
                 throw Failure { "--out-dir '" + options.outDir + "' is a file, not a folder", commandLineExitCode };
             if (! folder.isDirectory())
                 throw Failure { "output folder '" + options.outDir + "' does not exist", commandLineExitCode };
             for (const auto& name : options.inputs)
             {
-                const auto input = cwd.getChildFile (name);
+                const auto input = systemPath (name);
                 const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : input.getFileExtension();
                 const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + extension);
                 const auto [format, problem] = formatFor (output.getFileName(), options.requestedFormat);
