@@ -346,6 +346,58 @@ TEST_F (Render, PathsAreWhereTheSystemResolvesThemNotWhereTheirTextPoints)
     EXPECT_EQ (run ({ viaLink ("in.wav"), file ("real/in.wav").getFullPathName() }), 2);
 }
 
+TEST_F (Render, ADamagedFlacIsNamedAndACutShortOneRendersWhatItHolds)
+{
+    const auto audio = program (2, 48000, 48000.0);
+    const auto flac = file ("in.flac");
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (flac.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (flac.loadFileAsData (bytes));
+
+    // Intact: rendered whole, without a warning.
+    ASSERT_EQ (run ({ flac.getFullPathName(), file ("whole.wav").getFullPathName(), "--quiet" }), 0) << err.str();
+    EXPECT_EQ (readAudio (file ("whole.wav")).getNumSamples(), 48000);
+    EXPECT_TRUE (err.str().empty()) << err.str();
+
+    // Bytes flipped in the middle: damaged, named, nothing written.
+    juce::MemoryBlock flipped (bytes);
+    auto* data = static_cast<uint8_t*> (flipped.getData());
+    for (size_t i = flipped.getSize() / 2; i < flipped.getSize() / 2 + 2000; ++i)
+        data[i] ^= 0x5a;
+    ASSERT_TRUE (file ("flipped.flac").replaceWithData (flipped.getData(), flipped.getSize()));
+    EXPECT_EQ (run ({ file ("flipped.flac").getFullPathName(), file ("flipped.wav").getFullPathName() }), 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("'" + file ("flipped.flac").getFullPathName() + "' is damaged")) << err.str();
+    EXPECT_FALSE (file ("flipped.wav").exists());
+
+    // Cut short: the frames it holds, and a warning with both counts, as for a cut WAV.
+    ASSERT_TRUE (file ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
+    ASSERT_EQ (run ({ file ("cut.flac").getFullPathName(), file ("cut.wav").getFullPathName(), "--json", "--quiet" }), 0) << err.str();
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    const auto read = (int) json["frames_read"];
+    EXPECT_EQ ((int) json["frames_declared"], 48000);
+    EXPECT_GT (read, 20000);
+    EXPECT_LT (read, 40000);
+    EXPECT_EQ (readAudio (file ("cut.wav")).getNumSamples(), read);
+    EXPECT_TRUE (juce::String (err.str()).contains ("ends after " + juce::String (read) + " of the 48000 frames")) << err.str();
+}
+
+TEST_F (Render, AFolderAmongTheInputsIsOneFailedItem)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("a folder").createDirectory());
+    ASSERT_TRUE (file ("out").createDirectory());
+    EXPECT_EQ (run ({ "--out-dir", file ("out").getFullPathName(), file ("a folder").getFullPathName(), file ("in.wav").getFullPathName(),
+                      "--quiet" }),
+               1);
+    EXPECT_TRUE (file ("out/in.wav").existsAsFile()); // the batch went on
+    EXPECT_TRUE (juce::String (err.str()).contains ("1 of 2 files failed")) << err.str();
+}
+
 TEST_F (Render, TheOutputsExtensionDecidesTheFormat)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);

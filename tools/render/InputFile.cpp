@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "FlacCheck.h"
 #include "RenderFailure.h"
 #include "state/TextBytes.h"
 
@@ -221,6 +222,12 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
     // The readers fill what a cut file lacks with silence and call it a success.
     input.framesDeclared = input.reader->lengthInSamples;
     input.framesPresent = std::min (input.framesDeclared, framesInData (file).value_or (input.framesDeclared));
+    if (const auto flac = checkFlac (file))
+    {
+        if (flac->damage.isNotEmpty())
+            throw Failure { "'" + shownName + "' is damaged: " + flac->damage };
+        input.framesPresent = std::min (input.framesDeclared, flac->framesDecoded);
+    }
     return input;
 }
 } // namespace orvan::render

@@ -179,7 +179,9 @@ namespace
             for (const auto& name : options.inputs)
             {
                 const auto input = systemPath (name);
-                const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : input.getFileExtension();
+                // Anything that is not a file (a folder among the inputs) fails as one item, at its turn.
+                const auto ownExtension = input.existsAsFile() ? input.getFileExtension() : extensionFor (OutputFormat::wav24);
+                const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : ownExtension;
                 const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + extension);
                 const auto [format, problem] = formatFor (output.getFileName(), options.requestedFormat);
                 if (! format)
