@@ -265,7 +265,7 @@ TEST_F (Render, HeadersThatCannotBeReadExactlyAreNamedAndFilesAreReadByContent)
         { wavWith ("seven.wav", 1, 7), "declares 7 bits per sample" },
         { wavWith ("mulaw.wav", 7, 8), "-law WAV file; only PCM and floating-point WAV can be read" },
         { wavWith ("alaw.wav", 6, 8), "A-law WAV file" },
-        { wavWith ("double.wav", 3, 64), "64-bit floating-point WAV file" },
+        { wavWith ("half.wav", 3, 16), "16-bit floating-point WAV file" },
     };
     for (const auto& c : refused)
     {
@@ -278,6 +278,44 @@ TEST_F (Render, HeadersThatCannotBeReadExactlyAreNamedAndFilesAreReadByContent)
     writeWav (file ("recording"), program (2, 4800, 48000.0), 48000.0);
     EXPECT_EQ (run ({ file ("recording").getFullPathName(), file ("out.wav").getFullPathName(), "--quiet" }), 0) << err.str();
     EXPECT_EQ (readAudio (file ("out.wav")).getNumSamples(), 4800);
+}
+
+TEST_F (Render, ASixtyFourBitFloatWavRenders)
+{
+    // Written by hand: the framework writes no 64-bit WAV. Stereo, 48 kHz, a sine in doubles.
+    const int frames = 4800;
+    juce::MemoryOutputStream wav;
+    const auto id = [&wav] (const char* s) { wav.write (s, 4); };
+    id ("RIFF");
+    wav.writeInt (4 + 24 + 8 + frames * 16);
+    id ("WAVE");
+    id ("fmt ");
+    wav.writeInt (16);
+    wav.writeShort (3); // IEEE float
+    wav.writeShort (2);
+    wav.writeInt (48000);
+    wav.writeInt (48000 * 16);
+    wav.writeShort (16);
+    wav.writeShort (64);
+    id ("data");
+    wav.writeInt (frames * 16);
+    const auto tone = test::sine (frames, 440.0, 48000.0, 0.5f);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            wav.writeDouble ((double) tone[(size_t) i] * (ch == 0 ? 1.0 : -1.0));
+    ASSERT_TRUE (file ("double.wav").replaceWithData (wav.getData(), wav.getDataSize()));
+
+    ASSERT_EQ (run ({ file ("double.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--set", "bypass=on",
+                      "--format", "wav32f", "--quiet" }),
+               0)
+        << err.str();
+    const auto out = readAudio (file ("out.wav"));
+    ASSERT_EQ (out.getNumSamples(), frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        ASSERT_EQ (out.getSample (0, i), tone[(size_t) i]) << i;
+        ASSERT_EQ (out.getSample (1, i), -tone[(size_t) i]) << i;
+    }
 }
 
 TEST_F (Render, AnInputWithoutReadPermissionSaysSo)

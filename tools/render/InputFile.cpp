@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvan::render
 {
@@ -127,14 +128,94 @@ namespace
                     return "a " + encodingName (tag) + " WAV file; only PCM and floating-point WAV can be read";
                 if (tag == pcm && bits != 8 && bits != 16 && bits != 24 && bits != 32)
                     return "a WAV file that declares " + juce::String (bits) + " bits per sample (8, 16, 24 or 32 can be read)";
-                if (tag == ieeeFloat && bits != 32)
-                    return "a " + juce::String (bits) + "-bit floating-point WAV file; only 32-bit floating point can be read";
+                if (tag == ieeeFloat && bits != 32 && bits != 64)
+                    return "a " + juce::String (bits) + "-bit floating-point WAV file; 32 and 64-bit floating point can be read";
                 return std::nullopt;
             }
             if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
                 return std::nullopt;
         }
         return std::nullopt;
+    }
+    /** 64-bit floating-point WAV, which the framework's reader refuses: the samples are read as
+        doubles and handed on as floats. */
+    class DoubleWavReader : public juce::AudioFormatReader
+    {
+    public:
+        DoubleWavReader (juce::InputStream* in, juce::int64 dataStart, juce::int64 dataBytes, int channels, double rate)
+            : juce::AudioFormatReader (in, "WAV"), start (dataStart)
+        {
+            sampleRate = rate;
+            numChannels = (unsigned int) channels;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            lengthInSamples = dataBytes / (8 * channels);
+        }
+
+        bool readSamples (int* const* dest, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                          int numSamples) override
+        {
+            const int channels = (int) numChannels;
+            frame.resize ((size_t) channels);
+            input->setPosition (start + startSampleInFile * 8 * channels);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const bool got = input->read (frame.data(), 8 * channels) == 8 * channels;
+                for (int ch = 0; ch < numDestChannels; ++ch)
+                    if (dest[ch] != nullptr)
+                    {
+                        const double x = got && ch < channels ? juce::ByteOrder::swapIfBigEndian (frame[(size_t) ch]) : 0.0;
+                        reinterpret_cast<float*> (dest[ch])[startOffsetInDestBuffer + i] = (float) x;
+                    }
+            }
+            return true;
+        }
+
+    private:
+        juce::int64 start;
+        std::vector<double> frame;
+    };
+
+    /** A reader for a 64-bit floating-point WAV, or nothing for any other file. */
+    std::unique_ptr<juce::AudioFormatReader> doubleWavReader (const juce::File& file)
+    {
+        auto in = file.createInputStream();
+        if (in == nullptr || chunkId (*in) != "RIFF")
+            return nullptr;
+        in->readInt();
+        if (chunkId (*in) != "WAVE")
+            return nullptr;
+        int channels = 0, bits = 0, tag = 0;
+        double rate = 0.0;
+        while (! in->isExhausted())
+        {
+            const auto id = chunkId (*in);
+            const auto size = (juce::uint32) in->readInt();
+            const auto bodyStart = in->getPosition();
+            if (id == "fmt ")
+            {
+                tag = (juce::uint16) in->readShort();
+                channels = (juce::uint16) in->readShort();
+                rate = (double) (juce::uint32) in->readInt();
+                in->skipNextBytes (6); // bytes per second, block align
+                bits = (juce::uint16) in->readShort();
+                if (tag == 0xfffe && size >= 40)
+                {
+                    in->skipNextBytes (8);
+                    tag = (juce::uint16) in->readShort();
+                }
+            }
+            else if (id == "data")
+            {
+                if (tag != 3 || bits != 64 || channels < 1)
+                    return nullptr;
+                const auto dataBytes = std::min<juce::int64> (size, in->getTotalLength() - bodyStart);
+                return std::make_unique<DoubleWavReader> (in.release(), bodyStart, dataBytes, channels, rate);
+            }
+            if (id.isEmpty() || ! skipChunk (*in, bodyStart, size))
+                return nullptr;
+        }
+        return nullptr;
     }
 } // namespace
 
@@ -210,6 +291,8 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
     InputAudio input;
     // By what the file holds, not by its name: a WAV named without .wav is still a WAV.
     input.reader.reset (formats.createReaderFor (file.createInputStream()));
+    if (input.reader == nullptr)
+        input.reader = doubleWavReader (file);
     if (input.reader == nullptr)
         throw Failure { "cannot read '" + shownName + "': not a WAV, AIFF or FLAC file" };
     if (input.channels() < 1 || input.channels() > 2)
