@@ -155,6 +155,8 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
         { { in, oldOut, "--set", "attack=x5" }, "cannot read 'x5' as a value for attack", 2 },
         { { in, oldOut, "--set", "ceiling=-20" }, "ceiling=-20 is out of range: ceiling takes -12", 2 },
         { { in, oldOut, "--set", "drive=30" }, "drive=30 is out of range: drive takes 0", 2 },
+        { { in, oldOut, "--set", "ceiling=nan" }, "cannot read 'nan' as a value for ceiling", 2 },
+        { { in, oldOut, "--set", "drive=inf" }, "cannot read 'inf' as a value for drive", 2 },
         { { in, oldOut, "--target-lufs", "nan" }, "--target-lufs takes a loudness from", 2 },
         { { in, oldOut, "--target-lufs", "+nan" }, "not '+nan'", 2 },
         { { in, oldOut, "--target-lufs=inf" }, "not 'inf'", 2 },
