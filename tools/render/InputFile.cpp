@@ -29,9 +29,22 @@ namespace
         return in.setPosition (bodyStart + (juce::int64) size + (size & 1));
     }
 
-    std::optional<juce::int64> wavFrames (juce::InputStream& in, juce::int64 fileSize)
+    constexpr int pcmTag = 1, floatTag = 3, extensibleTag = 0xfffe;
+
+    /** What a WAV file's chunks say: its format (the sub-format's tag for an extensible one) and
+        where its data starts. */
+    struct WavLayout
     {
-        int blockAlign = 0;
+        int tag = 0, channels = 0, bits = 0, blockAlign = 0;
+        double sampleRate = 0.0;
+        bool hasFormat = false;
+        juce::int64 dataStart = -1, dataSize = 0; ///< -1: no data chunk
+    };
+
+    /** Walks the chunks after "RIFF size WAVE" up to the data chunk. */
+    WavLayout readWavLayout (juce::InputStream& in)
+    {
+        WavLayout w;
         while (! in.isExhausted())
         {
             const auto id = chunkId (in);
@@ -39,23 +52,37 @@ namespace
             const auto bodyStart = in.getPosition();
             if (id == "fmt ")
             {
-                const int tag = (juce::uint16) in.readShort();
-                constexpr int pcm = 1, ieeeFloat = 3, extensible = 0xfffe;
-                if (tag != pcm && tag != ieeeFloat && tag != extensible)
-                    return std::nullopt;
-                in.skipNextBytes (10); // channels, rate, bytes per second
-                blockAlign = (juce::uint16) in.readShort();
+                w.hasFormat = true;
+                w.tag = (juce::uint16) in.readShort();
+                w.channels = (juce::uint16) in.readShort();
+                w.sampleRate = (double) (juce::uint32) in.readInt();
+                in.skipNextBytes (4); // bytes per second
+                w.blockAlign = (juce::uint16) in.readShort();
+                w.bits = (juce::uint16) in.readShort();
+                if (w.tag == extensibleTag && size >= 40)
+                {
+                    in.skipNextBytes (8); // extension size, valid bits, channel mask
+                    w.tag = (juce::uint16) in.readShort(); // the sub-format's first two bytes are the format tag
+                }
             }
             else if (id == "data")
             {
-                if (blockAlign <= 0)
-                    return std::nullopt;
-                return std::max<juce::int64> (0, fileSize - bodyStart) / blockAlign;
+                w.dataStart = bodyStart;
+                w.dataSize = size;
+                return w;
             }
             if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
-                return std::nullopt;
+                break;
         }
-        return std::nullopt;
+        return w;
+    }
+
+    std::optional<juce::int64> wavFrames (juce::InputStream& in, juce::int64 fileSize)
+    {
+        const auto w = readWavLayout (in);
+        if ((w.tag != pcmTag && w.tag != floatTag) || w.blockAlign <= 0 || w.dataStart < 0)
+            return std::nullopt;
+        return std::max<juce::int64> (0, fileSize - w.dataStart) / w.blockAlign;
     }
 
     std::optional<juce::int64> aiffFrames (juce::InputStream& in, juce::int64 fileSize, bool compressible)
@@ -108,35 +135,18 @@ namespace
     /** What a WAV's format chunk says that this reader cannot read exactly, or nothing. */
     std::optional<juce::String> wavFormatProblem (juce::InputStream& in)
     {
-        while (! in.isExhausted())
-        {
-            const auto id = chunkId (in);
-            const auto size = (juce::uint32) in.readInt();
-            const auto bodyStart = in.getPosition();
-            if (id == "fmt ")
-            {
-                constexpr int pcm = 1, ieeeFloat = 3, extensible = 0xfffe;
-                int tag = (juce::uint16) in.readShort();
-                in.skipNextBytes (12); // channels, rate, bytes per second, block align
-                const int bits = (juce::uint16) in.readShort();
-                if (tag == extensible && size >= 40)
-                {
-                    in.skipNextBytes (8); // extension size, valid bits, channel mask
-                    tag = (juce::uint16) in.readShort(); // the sub-format's first two bytes are the format tag
-                }
-                if (tag != pcm && tag != ieeeFloat)
-                    return "a " + encodingName (tag) + " WAV file; only PCM and floating-point WAV can be read";
-                if (tag == pcm && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                    return "a WAV file that declares " + juce::String (bits) + " bits per sample (8, 16, 24 or 32 can be read)";
-                if (tag == ieeeFloat && bits != 32 && bits != 64)
-                    return "a " + juce::String (bits) + "-bit floating-point WAV file; 32 and 64-bit floating point can be read";
-                return std::nullopt;
-            }
-            if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
-                return std::nullopt;
-        }
+        const auto w = readWavLayout (in);
+        if (! w.hasFormat)
+            return std::nullopt;
+        if (w.tag != pcmTag && w.tag != floatTag)
+            return "a " + encodingName (w.tag) + " WAV file; only PCM and floating-point WAV can be read";
+        if (w.tag == pcmTag && w.bits != 8 && w.bits != 16 && w.bits != 24 && w.bits != 32)
+            return "a WAV file that declares " + juce::String (w.bits) + " bits per sample (8, 16, 24 or 32 can be read)";
+        if (w.tag == floatTag && w.bits != 32 && w.bits != 64)
+            return "a " + juce::String (w.bits) + "-bit floating-point WAV file; 32 and 64-bit floating point can be read";
         return std::nullopt;
     }
+
     /** 64-bit floating-point WAV, which the framework's reader refuses: the samples are read as
         doubles and handed on as floats. */
     class DoubleWavReader : public juce::AudioFormatReader
@@ -185,37 +195,11 @@ namespace
         in->readInt();
         if (chunkId (*in) != "WAVE")
             return nullptr;
-        int channels = 0, bits = 0, tag = 0;
-        double rate = 0.0;
-        while (! in->isExhausted())
-        {
-            const auto id = chunkId (*in);
-            const auto size = (juce::uint32) in->readInt();
-            const auto bodyStart = in->getPosition();
-            if (id == "fmt ")
-            {
-                tag = (juce::uint16) in->readShort();
-                channels = (juce::uint16) in->readShort();
-                rate = (double) (juce::uint32) in->readInt();
-                in->skipNextBytes (6); // bytes per second, block align
-                bits = (juce::uint16) in->readShort();
-                if (tag == 0xfffe && size >= 40)
-                {
-                    in->skipNextBytes (8);
-                    tag = (juce::uint16) in->readShort();
-                }
-            }
-            else if (id == "data")
-            {
-                if (tag != 3 || bits != 64 || channels < 1)
-                    return nullptr;
-                const auto dataBytes = std::min<juce::int64> (size, in->getTotalLength() - bodyStart);
-                return std::make_unique<DoubleWavReader> (in.release(), bodyStart, dataBytes, channels, rate);
-            }
-            if (id.isEmpty() || ! skipChunk (*in, bodyStart, size))
-                return nullptr;
-        }
-        return nullptr;
+        const auto w = readWavLayout (*in);
+        if (w.tag != floatTag || w.bits != 64 || w.channels < 1 || w.dataStart < 0)
+            return nullptr;
+        const auto dataBytes = std::min<juce::int64> (w.dataSize, in->getTotalLength() - w.dataStart);
+        return std::make_unique<DoubleWavReader> (in.release(), w.dataStart, dataBytes, w.channels, w.sampleRate);
     }
 } // namespace
 
