@@ -433,11 +433,8 @@ bool OrvanProcessor::applyTypedValue (const juce::String& paramId, const juce::S
     const auto value = parseTypedValue (paramId, text, parameter->getNormalisableRange());
     if (! value)
         return false;
-    if (wouldChange (*parameter, *value))
-    {
-        pushUndoSnapshot();
-        setParameterPlain (*parameter, *value);
-    }
+    if (wouldChange (*parameter, *value)) // no gesture for a value that is already there
+        editWithUndo ([parameter, &value] { setParameterPlain (*parameter, *value); });
     return true;
 }
 

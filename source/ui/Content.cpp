@@ -446,11 +446,9 @@ void Content::keepPendingUndoStep (bool changed)
 void Content::setParameterFromEditor (const juce::String& parameterId, float plainValue)
 {
     auto* parameter = processor.getParameters().getParameter (parameterId);
+    // No gesture reaches the host for a value that is already there.
     if (parameter != nullptr && orvan::wouldChange (*parameter, plainValue))
-    {
-        processor.pushUndoSnapshot();
-        orvan::setParameterPlain (*parameter, plainValue);
-    }
+        processor.editWithUndo ([parameter, plainValue] { orvan::setParameterPlain (*parameter, plainValue); });
     repaint();
 }
 

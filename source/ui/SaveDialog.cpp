@@ -104,8 +104,8 @@ void SaveDialog::showFailure (const juce::String& why)
 
 void SaveDialog::askToReplace (const juce::String& existingPresetName)
 {
-    // The question names the preset in full when it fits the line, shortened in the middle otherwise.
-    const auto opening = juce::String::fromUTF8 ("Ya existe \xc2\xab"), closing = juce::String::fromUTF8 ("\xc2\xbb. \xc2\xbfReemplazarlo?");
+    // The question names the preset in full when it fits the line, shortened with an ellipsis otherwise.
+    const auto opening = utf8 ("Ya existe \xc2\xab"), closing = utf8 ("\xc2\xbb. \xc2\xbfReemplazarlo?");
     const float room = (float) name.getWidth() - labelTextWidth (opening + closing, messageFontSize, medium, 0.0f);
     const auto shown = fitLabelText (existingPresetName, room, messageFontSize, medium, 0.0f);
     askingToReplace = true;
