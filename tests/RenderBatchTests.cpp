@@ -135,7 +135,7 @@ TEST_F (Render, AnUnreachableTargetWritesNothingAndNamesWhatCanBeReached)
     EXPECT_TRUE (loudError.contains (juce::String (atMost, 1) + " LUFS")) << loudError << " vs " << atMost;
 
     file ("master.wav").deleteFile();
-    ASSERT_EQ (run ({ mix, master, "--target-lufs", "-50" }), 1);
+    ASSERT_EQ (run ({ mix, master, "--target-lufs", "-60" }), 1);
     EXPECT_TRUE (juce::String (err.str()).contains ("with no drive the output is already")) << err.str();
     EXPECT_EQ (folderContents(), before);
 }
@@ -226,4 +226,18 @@ TEST_F (Render, AnAlbumSharesOneDriveAndKeepsItsFilesRelativeLevels)
     const double apart = bs1770Integrated ({ loudOut }, sr) - bs1770Integrated ({ quietOut }, sr);
     EXPECT_GT (apart, 4.0);
     EXPECT_LE (apart, 6.1);
+
+    // Each file's shift against its place in the album, as a reference meter sees it.
+    const auto loudIn = signalOf (readAudio (file ("loud.wav"))), quietIn = signalOf (readAudio (file ("quiet.wav")));
+    const double albumIn = bs1770Integrated ({ loudIn, quietIn }, sr), albumOut = bs1770Integrated ({ loudOut, quietOut }, sr);
+    for (const auto& [json, in, out] : { std::tuple (loud, &loudIn, &loudOut), std::tuple (quiet, &quietIn, &quietOut) })
+    {
+        const double shift = (bs1770Integrated ({ *out }, sr) - albumOut) - (bs1770Integrated ({ *in }, sr) - albumIn);
+        EXPECT_NEAR ((double) json["album_shift_lu"], shift, 0.1);
+        EXPECT_EQ (juce::String (err.str()).contains ("moved " + juce::String ((double) json["album_shift_lu"], 2)),
+                   std::abs ((double) json["album_shift_lu"]) > 1.0)
+            << err.str();
+    }
+    EXPECT_LT ((double) loud["album_shift_lu"], 0.0); // the denser file meets more of the limiting
+    EXPECT_NEAR ((double) album["album_input_integrated_lufs"], albumIn, 0.1);
 }

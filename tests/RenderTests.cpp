@@ -114,7 +114,7 @@ TEST_F (Render, FormatsAndJson)
         EXPECT_EQ (sr, 48000.0);
         const auto json = juce::JSON::parse (juce::String (out.str()));
         ASSERT_TRUE (json.isObject()) << out.str();
-        for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "max_reduction_db", "short_term_lufs",
+        for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "peak_reduction_db", "clipper_reduction_db", "max_short_term_lufs", "max_momentary_lufs", "loudness_range_lu", "plr_lu", "input_integrated_lufs", "streaming_14_gain_db",
                            "integrated_lufs" })
             EXPECT_TRUE (json.hasProperty (key)) << key;
         EXPECT_LE ((double) json["output_peak_dbfs"], -0.09);
@@ -521,7 +521,7 @@ TEST_F (Render, JsonNumbersHaveTwoDecimals)
     ASSERT_TRUE (parsed.isObject()) << out.str();
     // Every level is written with exactly two decimals; the frame counts are whole numbers.
     const auto text = juce::String (out.str());
-    for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "max_reduction_db", "short_term_lufs", "integrated_lufs" })
+    for (auto* key : { "input_peak_dbfs", "output_peak_dbfs", "true_peak_dbtp", "peak_reduction_db", "clipper_reduction_db", "max_short_term_lufs", "max_momentary_lufs", "loudness_range_lu", "plr_lu", "input_integrated_lufs", "streaming_14_gain_db", "integrated_lufs" })
     {
         ASSERT_TRUE (parsed.hasProperty (key)) << key;
         const auto written = text.fromFirstOccurrenceOf (juce::String ("\"") + key + "\": ", false, false).upToFirstOccurrenceOf (",", false, false);

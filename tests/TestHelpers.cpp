@@ -169,6 +169,51 @@ double bs1770Integrated (const std::vector<std::vector<std::vector<float>>>& pro
     return lufs;
 }
 
+Bs1770Figures bs1770Figures (const std::vector<std::vector<float>>& x, double sampleRate)
+{
+    auto* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_LRA);
+    Bs1770Figures figures;
+    const size_t step = (size_t) std::lround (sampleRate / 10.0);
+    std::vector<float> interleaved;
+    for (size_t start = 0; start + step <= x[0].size(); start += step)
+    {
+        interleaved.clear();
+        for (size_t i = start; i < start + step; ++i)
+        {
+            interleaved.push_back (x[0][i]);
+            interleaved.push_back (x[1][i]);
+        }
+        ebur128_add_frames_float (state, interleaved.data(), step);
+        double momentary = 0.0, shortTerm = 0.0;
+        ebur128_loudness_momentary (state, &momentary);
+        ebur128_loudness_shortterm (state, &shortTerm);
+        figures.maxMomentaryLufs = std::max (figures.maxMomentaryLufs, momentary);
+        figures.maxShortTermLufs = std::max (figures.maxShortTermLufs, shortTerm);
+    }
+    ebur128_destroy (&state);
+
+    // libebur128 reads the short-term loudness for the range once a second; the range's current
+    // method reads it every 100 ms. Ten meters, each started 100 ms later into silence, read it on
+    // ten interleaved grids; their range taken together is the range read every 100 ms.
+    std::vector<ebur128_state*> offset;
+    for (size_t k = 0; k < 10; ++k)
+    {
+        auto* meter = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_LRA);
+        std::vector<float> frames (2 * (k * step + x[0].size()), 0.0f);
+        for (size_t i = 0; i < x[0].size(); ++i)
+        {
+            frames[2 * (k * step + i)] = x[0][i];
+            frames[2 * (k * step + i) + 1] = x[1][i];
+        }
+        ebur128_add_frames_float (meter, frames.data(), frames.size() / 2);
+        offset.push_back (meter);
+    }
+    ebur128_loudness_range_multiple (offset.data(), offset.size(), &figures.loudnessRangeLu);
+    for (auto* meter : offset)
+        ebur128_destroy (&meter);
+    return figures;
+}
+
 float peakOf (const std::vector<float>& x, int start, int end)
 {
     if (end < 0)

@@ -3,6 +3,7 @@
 #include "engine/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +41,14 @@ double bs1770TruePeak (const std::vector<std::vector<float>>& x, double sampleRa
 /** The integrated loudness (LUFS) of stereo programs taken together, every program's gating blocks
     in one measurement, as libebur128 measures an album (ITU-R BS.1770). */
 double bs1770Integrated (const std::vector<std::vector<std::vector<float>>>& programs, double sampleRate);
+
+/** The loudness range and the loudest momentary and short-term loudness of a stereo signal as
+    libebur128 measures them (EBU R 128, EBU Tech 3342), the windows read every 100 ms. */
+struct Bs1770Figures
+{
+    double loudnessRangeLu = 0.0, maxMomentaryLufs = -HUGE_VAL, maxShortTermLufs = -HUGE_VAL;
+};
+Bs1770Figures bs1770Figures (const std::vector<std::vector<float>>& x, double sampleRate);
 
 /** Delivers every message waiting on the message queue, as a host's loop would. */
 void runMessageLoop();

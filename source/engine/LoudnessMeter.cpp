@@ -1,7 +1,6 @@
 #include "engine/LoudnessMeter.h"
 
 #include "engine/DspMath.h"
-#include "engine/StereoBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +42,7 @@ double powerToLufs (double power) noexcept
     return power <= powerFloor ? -70.0 : 10.0 * std::log10 (power) - 0.691;
 }
 
-void LoudnessMeter::prepare (double sampleRate) noexcept
+void KWeightedBlocks::prepare (double sampleRate) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -53,13 +52,18 @@ void LoudnessMeter::prepare (double sampleRate) noexcept
         highPass[ch].clear();
     }
     samplesPerBlock = std::max (1, roundHalfAway (0.1 * sampleRate));
+    restartBlock();
+}
+
+void LoudnessMeter::prepare (double sampleRate) noexcept
+{
+    blocks.prepare (sampleRate);
     reset();
 }
 
 void LoudnessMeter::reset() noexcept
 {
-    blockSum = 0.0;
-    blockCount = 0;
+    blocks.restartBlock();
     ringIndex = ringFill = 0;
     blockPowers.fill (0.0);
     gating.clear();
@@ -74,20 +78,7 @@ void LoudnessMeter::publishSilence() noexcept
 
 void LoudnessMeter::process (const float* left, const float* right, int numSamples) noexcept
 {
-    // Both channels side by side, the filters' states in locals for the loop.
-    StereoBiquad shelfPair, highPassPair;
-    shelfPair.load (shelf[0], shelf[1]);
-    highPassPair.load (highPass[0], highPass[1]);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto z = highPassPair.process (shelfPair.process (StereoBiquad::pairOf (left[i], right[i])));
-        const double zL = z.get (0), zR = z.get (1);
-        blockSum += zL * zL + zR * zR;
-        if (++blockCount >= samplesPerBlock)
-            completeBlock();
-    }
-    shelfPair.store (shelf[0], shelf[1]);
-    highPassPair.store (highPass[0], highPass[1]);
+    blocks.process (left, right, numSamples, [this] (double power) { completeBlock (power); });
 }
 
 double LoudnessMeter::meanOfRecent (int count) const noexcept
@@ -98,13 +89,11 @@ double LoudnessMeter::meanOfRecent (int count) const noexcept
     return sum / count;
 }
 
-void LoudnessMeter::completeBlock() noexcept
+void LoudnessMeter::completeBlock (double power) noexcept
 {
-    blockPowers[(size_t) ringIndex] = blockSum / blockCount;
+    blockPowers[(size_t) ringIndex] = power;
     ringIndex = (ringIndex + 1) % ringBlocks;
     ringFill = std::min (ringFill + 1, ringBlocks);
-    blockSum = 0.0;
-    blockCount = 0;
 
     const double momentary = meanOfRecent (std::min (momentaryBlocks, ringFill));
     shortTermLufs.store ((float) powerToLufs (meanOfRecent (ringFill)));

@@ -24,13 +24,41 @@ struct DriveSearchResult
 /** The drive range and grid the search works in (the parameter's own), and how close it must come. */
 constexpr float minSearchDriveDb = 0.0f, maxSearchDriveDb = 24.0f, searchDriveStepDb = 0.01f;
 constexpr double searchToleranceLu = 0.05;
-constexpr int maxSearchPasses = 8;
+/** A result this close is good enough when the drive grid allows nothing closer. */
+constexpr double acceptableMissLu = 0.1;
+/** Passes spent looking for drives on both sides of the target before the search tries the end of
+    the range; once the target is bracketed, halving the bracket meets it within the grid in at most
+    maxRefinePasses. */
+constexpr int maxBracketPasses = 4, maxRefinePasses = 11;
+/** The most passes one search can take (the output's correction after a search that ended below
+    the target included), as the progress line says. */
+constexpr int maxSearchPasses = 16;
 
 /** Finds the drive whose loudness meets the target, starting from startDriveDb. loudnessAt runs one
     full pass at a drive and returns the loudness it measured; it is called once per drive at most.
     Loudness rises with drive, nearly decibel for decibel while little is limited and ever more
-    slowly as the limiting deepens: the search starts from that slope of 1, brackets the target and
-    then closes in by secants, so it needs three or four passes for most programs. The result's
-    drive is the one closest to the target among those tried. */
+    slowly as the limiting deepens: the search starts from that slope of 1 until it has drives on
+    both sides of the target (trying the end of the range when guesses do not get there), then
+    closes in by secants inside that bracket, halving it whenever a secant fails to, so a target
+    inside the range is always met. The result's drive is the closest to the target among those
+    tried. */
 DriveSearchResult searchDrive (float startDriveDb, double targetLufs, const std::function<double (float)>& loudnessAt);
+
+/** How a target was met: by drive, or, when even no drive was louder than the target, by the output
+    gain after the limiter (peaks stay under the ceiling). */
+struct TargetResult
+{
+    DriveSearchResult search; ///< the drive search; its lufs and passes are the final ones
+    float outputDb = 0.0f; ///< the output gain of the result
+    bool outputMoved = false;
+};
+
+/** The output gain range the correction may use (the parameter's own). */
+constexpr float minOutputDb = -24.0f, maxOutputDb = 12.0f;
+
+/** searchDrive, then, for a target under what no drive gives, the output turned down by the
+    difference (loudness follows it decibel for decibel) until the target is met. loudnessAt runs
+    one pass at a drive and an output gain. */
+TargetResult meetTarget (float startDriveDb, float startOutputDb, double targetLufs,
+                         const std::function<double (float driveDb, float outputDb)>& loudnessAt);
 } // namespace orvan::render

@@ -5,10 +5,34 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace orvan::render
 {
+/** Brings float samples to 16-bit values: TPDF dither of one step peak to peak on each side (two
+    uniform draws), rounding, and full scale held. Each channel draws from its own generator with a
+    fixed seed, so that a render repeats bit for bit. */
+class SixteenBitQuantizer
+{
+public:
+    static constexpr double fullScale = 32768.0; // the step is 1 / 32768, as 16-bit files are read
+
+    explicit SixteenBitQuantizer (Dither dither) : dithered (dither == Dither::tpdf) {}
+
+    /** Quantizes in place; returns how many samples full scale held. */
+    int process (int channel, float* samples, int numSamples) noexcept;
+
+private:
+    double nextUniform (int channel) noexcept;
+
+    bool dithered;
+    std::array<uint64_t, 2> state { 0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull };
+};
+
 /** A render's output, written into a hidden temporary file beside its target that replaces the target
     only once complete: whatever fails or stops on the way leaves the target as it was and no file
     behind (the temporary file goes with this object unless it was committed). */
@@ -17,32 +41,40 @@ class OutputFile
 public:
     /** Throws a Failure naming shownName when the temporary file cannot be written. */
     OutputFile (const juce::File& target, const juce::String& shownName, OutputFormat format, double sampleRate,
-                int channels);
+                int channels, Dither dither = Dither::tpdf);
     ~OutputFile();
 
-    void write (const juce::AudioBuffer<float>& audio, int start, int numSamples);
+    /** Writes the samples, first bringing them in place to the values the file holds when the format
+        is 16-bit (dithered, rounded, held at full scale), so that what follows measures the file. */
+    void write (juce::AudioBuffer<float>& audio, int start, int numSamples);
 
     /** Closes the temporary file and checks that every byte reached the disk; throws when not. */
     void finish();
 
     /** Replaces the target with the finished temporary file; throws when it cannot. */
     void commit();
+    /** Puts the finished temporary file in place only where no file is; throws when one is. */
+    void commitWithoutReplacing();
 
     /** The largest magnitude written, as the file holds it (a fixed-point format holds at most full
         scale), and before the format (what the render asked for). */
-    float peakWritten() const noexcept { return std::min (peakAsked, clipsAtFullScale ? 1.0f : peakAsked); }
+    float peakWritten() const noexcept { return peakHeld; }
     float peakBeforeFormat() const noexcept { return peakAsked; }
     /** Samples over full scale that a fixed-point format clipped. */
     juce::int64 clippedSamples() const noexcept { return clipped; }
 
 private:
+    bool writeSixteenBit (const juce::AudioBuffer<float>& audio, int start, int numSamples);
+
     juce::File target;
     juce::String shownName;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::shared_ptr<bool> writeFailed;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     bool clipsAtFullScale = true;
-    float peakAsked = 0.0f;
+    std::optional<SixteenBitQuantizer> quantizer;
+    std::vector<int> wholeSamples;
+    float peakAsked = 0.0f, peakHeld = 0.0f;
     juce::int64 clipped = 0;
 };
 } // namespace orvan::render

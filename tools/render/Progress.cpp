@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "DriveSearch.h"
+
 #include <ostream>
 
 namespace orvan::render
@@ -15,8 +17,8 @@ namespace
         const int filled = percent * width / 100;
         auto text = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (" ", width - filled) + "] "
                     + juce::String (percent) + "%";
-        if (pass > 1)
-            text << "  pass " << pass;
+        if (pass > 0)
+            text << "  pass " << pass << " of at most " << maxSearchPasses;
         return text;
     }
 } // namespace

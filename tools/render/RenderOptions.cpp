@@ -11,10 +11,29 @@ namespace
 {
     constexpr int maxBlockSize = 65536;
 
-    const std::pair<const char*, OutputFormat> formatNames[] = { { "wav24", OutputFormat::wav24 },
-                                                                 { "wav32f", OutputFormat::wav32f },
-                                                                 { "flac24", OutputFormat::flac24 },
-                                                                 { "aiff24", OutputFormat::aiff24 } };
+    const std::pair<const char*, OutputFormat> formatNames[] = {
+        { "wav24", OutputFormat::wav24 },   { "wav32f", OutputFormat::wav32f }, { "wav16", OutputFormat::wav16 },
+        { "flac24", OutputFormat::flac24 }, { "flac16", OutputFormat::flac16 }, { "aiff24", OutputFormat::aiff24 },
+        { "aiff16", OutputFormat::aiff16 }
+    };
+
+    juce::String formatList()
+    {
+        juce::StringArray names;
+        for (const auto& [name, format] : formatNames)
+            names.add (name);
+        return names.joinIntoString (", ");
+    }
+
+    /** The formats a file of this container holds, the default first. */
+    std::vector<OutputFormat> formatsOf (Container container)
+    {
+        std::vector<OutputFormat> fitting;
+        for (const auto& [name, format] : formatNames)
+            if (containerOf (format) == container)
+                fitting.push_back (format);
+        return fitting;
+    }
 
     std::optional<OutputFormat> formatNamed (const juce::String& name)
     {
@@ -59,7 +78,8 @@ namespace
     }
 
     /** Options that take a value. */
-    const char* const valueOptions[] = { "--preset", "--set", "--block", "--format", "--target-lufs", "--out-dir", "--jobs" };
+    const char* const valueOptions[] = { "--preset", "--set",  "--block", "--format", "--target-lufs",
+                                         "--out-dir", "--jobs", "--dither", "--plot" };
 
     bool takesValue (const juce::String& option)
     {
@@ -89,7 +109,7 @@ namespace
         {
             o.requestedFormat = formatNamed (value);
             if (! o.requestedFormat)
-                return "unknown output format '" + value + "' (wav24, wav32f, flac24 or aiff24)";
+                return "unknown output format '" + value + "' (" + formatList() + ")";
         }
         else if (option == "--target-lufs")
         {
@@ -104,6 +124,19 @@ namespace
                 return "--out-dir needs a folder";
             o.outDir = value;
         }
+        else if (option == "--dither")
+        {
+            if (value != "tpdf" && value != "none")
+                return "--dither takes tpdf or none, not '" + value + "'";
+            o.dither = value == "tpdf" ? Dither::tpdf : Dither::none;
+        }
+        else if (option == "--plot")
+        {
+            if (! value.endsWithIgnoreCase (".png"))
+                return "--plot writes a PNG picture: name it .png, not '" + value + "'";
+            o.plot = true;
+            o.plotFile = value;
+        }
         else if (option == "--jobs")
         {
             const auto jobs = countIn (value, maxJobs);
@@ -117,6 +150,15 @@ namespace
     /** The checks that need the whole command line. */
     juce::String checkCombination (Options& o, const juce::StringArray& positional)
     {
+        if (o.action == Options::Action::analyze)
+        {
+            if (positional.isEmpty())
+                return "--analyze needs at least one input file";
+            o.inputs = positional;
+            return {};
+        }
+        if (o.isBatch() && o.plotFile.isNotEmpty())
+            return "--plot FILE.png names the picture of one render; with --out-dir, --plot alone puts one beside each output";
         if (o.album && ! o.targetLufs)
             return "--album needs --target-lufs";
         if (o.isBatch())
@@ -143,20 +185,57 @@ namespace
     }
 } // namespace
 
+Container containerOf (OutputFormat format) noexcept
+{
+    switch (format)
+    {
+        case OutputFormat::flac24:
+        case OutputFormat::flac16:
+            return Container::flac;
+        case OutputFormat::aiff24:
+        case OutputFormat::aiff16:
+            return Container::aiff;
+        case OutputFormat::wav24:
+        case OutputFormat::wav32f:
+        case OutputFormat::wav16:
+            break;
+    }
+    return Container::wav;
+}
+
+int bitsOf (OutputFormat format) noexcept
+{
+    switch (format)
+    {
+        case OutputFormat::wav16:
+        case OutputFormat::flac16:
+        case OutputFormat::aiff16:
+            return 16;
+        case OutputFormat::wav32f:
+            return 32;
+        case OutputFormat::wav24:
+        case OutputFormat::flac24:
+        case OutputFormat::aiff24:
+            break;
+    }
+    return 24;
+}
+
 std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::String& output,
                                                                 std::optional<OutputFormat> requested)
 {
     const auto extension = juce::File::createFileWithoutCheckingPath (output).getFileExtension().toLowerCase();
-    std::vector<OutputFormat> fitting;
+    std::optional<Container> container;
     if (extension == ".wav")
-        fitting = { OutputFormat::wav24, OutputFormat::wav32f };
+        container = Container::wav;
     else if (extension == ".flac")
-        fitting = { OutputFormat::flac24 };
+        container = Container::flac;
     else if (extension == ".aif" || extension == ".aiff")
-        fitting = { OutputFormat::aiff24 };
+        container = Container::aiff;
     else
         return { std::nullopt, "cannot tell the output format from '" + output + "': name it .wav, .flac, .aif or .aiff" };
 
+    const auto fitting = formatsOf (*container);
     if (! requested)
         return { fitting.front(), {} };
     if (std::find (fitting.begin(), fitting.end(), *requested) == fitting.end())
@@ -166,41 +245,55 @@ std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::Stri
 
 juce::String extensionFor (OutputFormat format)
 {
-    switch (format)
+    switch (containerOf (format))
     {
-        case OutputFormat::flac24:
+        case Container::flac:
             return ".flac";
-        case OutputFormat::aiff24:
+        case Container::aiff:
             return ".aiff";
-        case OutputFormat::wav24:
-        case OutputFormat::wav32f:
+        case Container::wav:
             break;
     }
     return ".wav";
+}
+
+juce::File plotFileFor (const juce::File& output)
+{
+    return output.withFileExtension (".png");
 }
 
 juce::String usageText()
 {
     return "usage: orvan-render IN OUT [options]\n"
            "       orvan-render --out-dir DIR IN... [options]\n"
+           "       orvan-render --analyze IN...\n"
            "       orvan-render --list-presets | --list-params | --help\n"
            "\n"
-           "Masters IN (WAV, AIFF or FLAC, mono or stereo) through ORVAN into OUT, aligned with IN.\n"
+           "Masters IN (WAV, AIFF or FLAC, mono or stereo) through ORVAN into OUT, aligned with IN,\n"
+           "and reports the loudness and peaks of both.\n"
            "  --preset NAME|FILE.zelp  a factory preset by name, or a preset file\n"
            "  --set ID=VALUE           a parameter: a number with at most a unit, as the parameter\n"
            "                           shows it (ceiling=-1, soft=35, mix=\"50 %\", balance=\"brillo 30\",\n"
            "                           shape=Cinta or shape=3, drum=on)\n"
-           "  --target-lufs L          choose the drive so that the output's integrated loudness is L\n"
-           "                           LUFS (within 0.1 LU); nothing else changes\n"
-           "  --out-dir DIR            master every IN into DIR, under its own name\n"
+           "  --target-lufs L          make the output's integrated loudness L LUFS (within 0.1 LU):\n"
+           "                           the drive is chosen, or, for a target under what no drive\n"
+           "                           gives, the output gain after the limiter is lowered\n"
+           "  --out-dir DIR            master every IN into DIR (made when missing), under its own name\n"
            "  --album                  with --target-lufs and --out-dir: one drive for all files, so\n"
-           "                           that they meet L together and keep their relative levels\n"
+           "                           that they meet L together; each file's shift against its\n"
+           "                           place in the source album is reported\n"
            "  --jobs N                 files rendered at once (default: one per processor core)\n"
            "  --block N                block size (default 512)\n"
-           "  --format F               output format; OUT's extension decides (.wav: wav24, or wav32f;\n"
-           "                           .flac: flac24; .aif or .aiff: aiff24); with --out-dir it names\n"
-           "                           the outputs (default: each input's own extension)\n"
-           "  --json                   print the measurements as JSON (one object per file)\n"
+           "  --format F               output format; OUT's extension decides (.wav: wav24, wav16 or\n"
+           "                           wav32f; .flac: flac24 or flac16; .aif or .aiff: aiff24 or\n"
+           "                           aiff16); with --out-dir it names the outputs (default: each\n"
+           "                           input's own extension)\n"
+           "  --dither D               for 16-bit formats: tpdf (default) or none\n"
+           "  --no-clobber             refuse to replace an existing output (nothing is written)\n"
+           "  --plot [FILE.png]        draw the render (loudness, reduction, overs) into a 1200x600\n"
+           "                           PNG: FILE.png, or beside each output under its name\n"
+           "  --analyze                measure each IN (loudness, range, peaks) and write nothing\n"
+           "  --json                   print the figures as JSON (one object per file)\n"
            "  --quiet                  no progress display\n"
            "  --list-presets           list the factory presets, then your preset files\n"
            "  --list-params            list the parameters with their ranges and defaults\n"
@@ -215,8 +308,9 @@ juce::String usageText()
 
 juce::StringArray optionNames()
 {
-    return { "--preset", "--set", "--target-lufs", "--out-dir", "--album", "--jobs", "--block", "--format",
-             "--json", "--quiet", "--list-presets", "--list-params", "--help", "--version", "--" };
+    return { "--preset", "--set",      "--target-lufs", "--out-dir", "--album",   "--jobs",         "--block",
+             "--format", "--dither",   "--no-clobber",  "--plot",    "--analyze", "--json",         "--quiet",
+             "--list-presets", "--list-params", "--help", "--version", "--" };
 }
 
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args)
@@ -245,6 +339,12 @@ std::pair<std::optional<Options>, juce::String> parseOptions (const juce::String
             o.quiet = true;
         else if (a == "--album")
             o.album = true;
+        else if (a == "--no-clobber")
+            o.noClobber = true;
+        else if (a == "--analyze")
+            o.action = Options::Action::analyze;
+        else if (a == "--plot" && ! (i + 1 < args.size() && args[i + 1].endsWithIgnoreCase (".png")))
+            o.plot = true; // beside each output
         else if (takesValue (a))
         {
             if (i + 1 >= args.size())
@@ -264,7 +364,7 @@ std::pair<std::optional<Options>, juce::String> parseOptions (const juce::String
             return { std::nullopt, "unknown option " + a };
     }
 
-    if (o.action != Options::Action::render)
+    if (o.action != Options::Action::render && o.action != Options::Action::analyze)
         return { o, {} };
     const auto problem = checkCombination (o, positional);
     if (problem.isNotEmpty())

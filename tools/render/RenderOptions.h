@@ -13,7 +13,28 @@ enum class OutputFormat
     wav24,
     wav32f,
     flac24,
-    aiff24
+    aiff24,
+    wav16,
+    flac16,
+    aiff16
+};
+
+enum class Container
+{
+    wav,
+    flac,
+    aiff
+};
+
+Container containerOf (OutputFormat format) noexcept;
+/** Bits per sample: 16, 24, or 32 (float). */
+int bitsOf (OutputFormat format) noexcept;
+
+/** What a 16-bit output adds before rounding. */
+enum class Dither
+{
+    tpdf,
+    none
 };
 
 /** One --preset or --set, kept in command-line order so later options win. */
@@ -35,7 +56,8 @@ struct Options
         help,
         listPresets,
         listParams,
-        version
+        version,
+        analyze
     } action = Action::render;
 
     juce::StringArray inputs; // one, or several with --out-dir
@@ -49,6 +71,10 @@ struct Options
     bool album = false;
     int jobs = 0; // 0: one per processor core
     bool json = false, quiet = false;
+    Dither dither = Dither::tpdf;
+    bool noClobber = false;
+    bool plot = false; // a picture of each render
+    juce::String plotFile; // its name for a single render; empty: beside the output
 
     bool isBatch() const noexcept { return outDir.isNotEmpty(); }
 };
@@ -61,6 +87,9 @@ constexpr int maxJobs = 64;
     format must be one that extension holds (WAV takes wav24 or wav32f); an error text otherwise. */
 std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::String& output,
                                                                 std::optional<OutputFormat> requested);
+
+/** The picture --plot writes for an output when no name is given: beside it, named after it. */
+juce::File plotFileFor (const juce::File& output);
 
 /** The extension a format's files are named with (".wav", ".flac", ".aiff"). */
 juce::String extensionFor (OutputFormat format);

@@ -86,11 +86,56 @@ void applySettings (OrvanProcessor& processor, const std::vector<Setting>& setti
     }
 }
 
-float driveAfterSettings (const std::vector<Setting>& settings)
+GainSettings gainsAfterSettings (const std::vector<Setting>& settings)
 {
     OrvanProcessor processor;
     applySettings (processor, settings);
-    return getParameterPlain (*processor.getParameters().getParameter (ParamID::drive));
+    const auto& parameters = processor.getParameters();
+    return { getParameterPlain (*parameters.getParameter (ParamID::drive)),
+             getParameterPlain (*parameters.getParameter (ParamID::output)) };
+}
+
+namespace
+{
+    constexpr int analysisBlock = 4096;
+
+    void checkStop (const std::atomic<bool>* stop)
+    {
+        if (stop != nullptr && stop->load())
+            throw Failure { "interrupted", interruptedExitCode };
+    }
+
+    float decibels (float gain) { return 20.0f * std::log10 (std::max (gain, 1e-9f)); }
+
+    /** The chain's peak reduction at each point: the driven input's peak over the output's peak
+        before the output gain. */
+    std::vector<float> reductionTimeline (const std::vector<float>& inputPeaks, const std::vector<float>& outputPeaks,
+                                          float driveDb, float outputDb)
+    {
+        std::vector<float> reduction;
+        for (size_t p = 0; p < std::min (inputPeaks.size(), outputPeaks.size()); ++p)
+            reduction.push_back (inputPeaks[p] > 0.0f ? std::max (0.0f, decibels (inputPeaks[p]) + driveDb
+                                                                            - (decibels (outputPeaks[p]) - outputDb))
+                                                      : 0.0f);
+        return reduction;
+    }
+} // namespace
+
+ProgramFigures analyzeInput (const juce::File& file, const juce::String& inputName, const std::atomic<bool>* stop)
+{
+    const auto input = openInput (file, inputName);
+    const int channels = input.channels();
+    ProgramAnalyzer analyzer;
+    analyzer.prepare (input.sampleRate(), analysisBlock);
+    juce::AudioBuffer<float> buffer (channels, analysisBlock);
+    for (juce::int64 position = 0; position < input.framesPresent; position += analysisBlock)
+    {
+        checkStop (stop);
+        const int n = (int) std::min<juce::int64> (analysisBlock, input.framesPresent - position);
+        input.reader->read (&buffer, 0, n, position, true, channels > 1);
+        analyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (channels - 1), n);
+    }
+    return analyzer.figures();
 }
 
 PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop, const ProgressCallback& progress)
@@ -105,9 +150,13 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     processor.setChannelLayoutOfBus (true, 0, layout);
     processor.setChannelLayoutOfBus (false, 0, layout);
     applySettings (processor, options.settings);
-    auto* drive = processor.getParameters().getParameter (ParamID::drive);
+    const auto& parameters = processor.getParameters();
+    auto* drive = parameters.getParameter (ParamID::drive);
+    auto* output = parameters.getParameter (ParamID::output);
     if (request.driveDb)
         setParameterPlain (*drive, *request.driveDb);
+    if (request.outputDb)
+        setParameterPlain (*output, *request.outputDb);
 
     const int block = options.blockSize;
     processor.setRateAndBufferSizeDetails (sampleRate, block);
@@ -118,49 +167,57 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
 
     PassResult result;
     const auto& target = request.output;
-    result.output = std::make_unique<OutputFile> (target.file, target.shownName, target.format, sampleRate, channels);
-    LoudnessMeter written; // the loudness of the output as it is written
-    written.prepare (sampleRate);
+    result.output = std::make_unique<OutputFile> (target.file, target.shownName, target.format, sampleRate, channels,
+                                                  options.dither);
+    ProgramAnalyzer inputAnalyzer, outputAnalyzer;
+    inputAnalyzer.prepare (sampleRate, block);
+    outputAnalyzer.prepare (sampleRate, block);
 
     Measurements& m = result.measurements;
     m.driveDb = getParameterPlain (*drive);
+    m.outputDb = getParameterPlain (*output);
+    m.ceilingDb = getParameterPlain (*parameters.getParameter (ParamID::ceiling));
     m.framesRead = length;
     m.framesDeclared = input.framesDeclared;
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
-    const auto& meters = processor.getMeters();
+    const int last = channels - 1; // a mono file is measured as its one channel twice
     // Feed the latency's worth of silence after the end and drop as much from the start.
     for (juce::int64 position = 0; position < length + latency; position += block)
     {
-        if (stop != nullptr && stop->load())
-            throw Failure { "interrupted", interruptedExitCode };
+        checkStop (stop);
         const int n = (int) std::min<juce::int64> (block, length + latency - position);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
         if (position < length)
-            input.reader->read (&buffer, 0, (int) std::min<juce::int64> (n, length - position), position, true, channels > 1);
+        {
+            const int read = (int) std::min<juce::int64> (n, length - position);
+            input.reader->read (&buffer, 0, read, position, true, channels > 1);
+            inputAnalyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (last), read);
+        }
         processor.processBlock (buffer, midi);
 
-        m.inputPeak = std::max (m.inputPeak, meters.inputPeakHold());
-        m.truePeak = std::max (m.truePeak, meters.truePeakHold());
-
         const int first = (int) std::max<juce::int64> (0, latency - position);
-        const int last = (int) std::min<juce::int64> (n, length + latency - position);
-        if (last > first)
+        const int end = (int) std::min<juce::int64> (n, length + latency - position);
+        if (end > first)
         {
-            result.output->write (buffer, first, last - first);
-            written.process (buffer.getReadPointer (0, first), buffer.getReadPointer (channels > 1 ? 1 : 0, first), last - first);
+            result.output->write (buffer, first, end - first); // as the file holds it, dither included
+            outputAnalyzer.process (buffer.getReadPointer (0, first), buffer.getReadPointer (last, first), end - first);
         }
         if (progress)
             progress ((double) (position + n) / (double) (length + latency));
     }
-    m.maxReductionDb = meters.clipReductionHoldDb();
-    m.outputPeak = result.output->peakWritten(); // what the file holds
+    m.clipReductionDb = processor.getMeters().clipReductionHoldDb();
+    m.input = inputAnalyzer.figures();
+    m.output = outputAnalyzer.figures();
+    m.output.samplePeak = result.output->peakWritten(); // what the file holds
     m.peakBeforeFormat = result.output->peakBeforeFormat();
     m.clippedSamples = result.output->clippedSamples();
-    m.shortTermLufs = written.shortTerm();
-    m.integratedLufs = written.integrated();
-    m.gating = written.gatingBlocks();
+    m.timeline = { inputAnalyzer.shortTermTimeline(), outputAnalyzer.shortTermTimeline(),
+                   reductionTimeline (inputAnalyzer.samplePeaks(), outputAnalyzer.samplePeaks(), m.driveDb, m.outputDb),
+                   outputAnalyzer.truePeaks() };
+    for (float reduction : m.timeline.reductionDb)
+        m.peakReductionDb = std::max (m.peakReductionDb, (double) reduction);
     result.output->finish();
     return result;
 }

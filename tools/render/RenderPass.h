@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OutputFile.h"
+#include "ProgramAnalysis.h"
 #include "RenderOptions.h"
-#include "engine/LoudnessMeter.h"
 
 #include <atomic>
 #include <functional>
@@ -13,17 +13,27 @@ class OrvanProcessor;
 
 namespace orvan::render
 {
-/** What one pass over an input measured. Peaks and the clip reduction come from the processor's
-    meters; loudness is measured on the output as it is written (aligned and trimmed). */
+/** The course of a render, one point per 100 ms of the output (aligned with the input). */
+struct Timeline
+{
+    std::vector<float> inputShortTermLufs, outputShortTermLufs;
+    std::vector<float> reductionDb; ///< the chain's peak reduction: the driven input's peak over the output's
+    std::vector<float> outputTruePeak; ///< linear
+};
+
+/** What one pass over an input measured: the input as read and the output as the file holds it. */
 struct Measurements
 {
-    float inputPeak = 0.0f, outputPeak = 0.0f, truePeak = 0.0f, maxReductionDb = 0.0f;
-    double shortTermLufs = -70.0, integratedLufs = -70.0;
-    GatingHistogram gating; ///< the output's gating blocks (an album adds them up)
-    float driveDb = 0.0f; ///< the drive the pass ran at
+    ProgramFigures input, output;
+    float clipReductionDb = 0.0f; ///< the clipper's largest reduction (its share of the total)
+    /** The chain's largest peak reduction (limiter and clipper together): over 100 ms windows, the
+        input's peak raised by the drive over the output's peak before the output gain. */
+    double peakReductionDb = 0.0;
+    float driveDb = 0.0f, outputDb = 0.0f, ceilingDb = 0.0f; ///< the settings the pass ran at
     juce::int64 framesRead = 0, framesDeclared = 0;
     juce::int64 clippedSamples = 0; ///< over full scale in a fixed-point output
     float peakBeforeFormat = 0.0f; ///< the output's peak as rendered, before the format held it
+    Timeline timeline;
 };
 
 /** Where a pass writes its output. */
@@ -41,7 +51,7 @@ struct PassRequest
     juce::File input;
     juce::String inputName; ///< as the user wrote it, for messages
     const Options* options = nullptr;
-    std::optional<float> driveDb;
+    std::optional<float> driveDb, outputDb; ///< replace the settings' own when given
     OutputTarget output;
 };
 
@@ -60,6 +70,13 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
 /** Applies the presets and settings in command-line order; throws a Failure naming a bad one. */
 void applySettings (OrvanProcessor& processor, const std::vector<Setting>& settings);
 
-/** The drive (dB) that the settings leave. Throws as applySettings does. */
-float driveAfterSettings (const std::vector<Setting>& settings);
+/** The drive and output gain (dB) that the settings leave. Throws as applySettings does. */
+struct GainSettings
+{
+    float driveDb = 0.0f, outputDb = 0.0f;
+};
+GainSettings gainsAfterSettings (const std::vector<Setting>& settings);
+
+/** Measures an input as it is, without rendering it; throws a Failure as a pass does. */
+ProgramFigures analyzeInput (const juce::File& input, const juce::String& inputName, const std::atomic<bool>* stop);
 } // namespace orvan::render

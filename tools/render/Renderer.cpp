@@ -2,6 +2,7 @@
 
 #include "DriveSearch.h"
 #include "InputFile.h"
+#include "Plot.h"
 #include "Progress.h"
 #include "RenderFailure.h"
 #include "RenderOptions.h"
@@ -30,14 +31,15 @@ namespace
         juce::File input, output;
         juce::String inputName, outputName; // as the user sees them
         OutputFormat format = OutputFormat::wav24;
+        std::optional<juce::File> plot;
     };
 
-    /** Where a file's pass reports its progress. */
+    /** Where a file's pass reports its progress; pass is 0 when no target makes passes. */
     using PassProgress = std::function<void (double fraction, int pass)>;
 
-    PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb)
+    PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb, std::optional<float> outputDb)
     {
-        return { job.input, job.inputName, &options, driveDb, OutputTarget { job.output, job.outputName, job.format } };
+        return { job.input, job.inputName, &options, driveDb, outputDb, OutputTarget { job.output, job.outputName, job.format } };
     }
 
     /** A report for the job, before anything is known of how it went. */
@@ -48,6 +50,13 @@ namespace
         report.output = job.outputName;
         report.targeted = targeted;
         return report;
+    }
+
+    void fail (FileReport& report, const Failure& failure)
+    {
+        report.error = failure.message;
+        report.failureCode = failure.exitCode;
+        report.measurements.reset();
     }
 
     juce::StringArray inputNames (const std::vector<Job>& jobs)
@@ -61,16 +70,18 @@ namespace
     juce::String formatLufs (double lufs) { return juce::String (lufs, 1) + " LUFS"; }
 
     /** The message for a target that the search could not meet. */
-    Failure unreachable (const DriveSearchResult& search, double target)
+    Failure unreachable (const TargetResult& result, double target)
     {
+        const auto& search = result.search;
         const auto wanted = "cannot reach " + formatLufs (target) + ": ";
         switch (search.outcome)
         {
             case DriveSearchResult::Outcome::outOfReachAbove:
                 return { wanted + "at the largest drive (" + juce::String (maxSearchDriveDb, 0) + " dB) the output reaches only "
-                         + formatLufs (search.lufs) };
+                         + formatLufs (search.lufs) + ", the loudest this chain can make it" };
             case DriveSearchResult::Outcome::outOfReachBelow:
-                return { wanted + "with no drive the output is already " + formatLufs (search.lufs) };
+                return { wanted + "with no drive the output is already " + formatLufs (search.lufs)
+                         + ", and the output gain goes down only to " + juce::String (minOutputDb, 0) + " dB" };
             case DriveSearchResult::Outcome::notConverged:
             case DriveSearchResult::Outcome::reached:
                 break;
@@ -79,49 +90,98 @@ namespace
                  + juce::String (search.driveDb, 2) + " dB" };
     }
 
+    /** The result of a search's passes that came closest to the target: a pass, or an album's passes. */
+    template <typename Result>
+    class ClosestToTarget
+    {
+    public:
+        explicit ClosestToTarget (double targetLufs) : target (targetLufs) {}
+
+        /** Keeps result when it is closer than what was kept; returns lufs, for the search. */
+        double offer (double lufs, Result&& result)
+        {
+            if (std::abs (lufs - target) < miss)
+            {
+                miss = std::abs (lufs - target);
+                kept = std::move (result);
+            }
+            return lufs;
+        }
+
+        Result& closest() { return kept; }
+
+    private:
+        double target, miss = std::numeric_limits<double>::infinity();
+        Result kept {};
+    };
+
+    /** The passes of one search: every pass at the drive and output gain the search asks for, the
+        closest kept. Both a file and an album search this way. */
+    template <typename Result>
+    TargetResult searchClosest (const Options& options, float startDrive, float startOutput, ClosestToTarget<Result>& closest,
+                                const std::function<std::pair<double, Result> (float drive, float output)>& pass)
+    {
+        return meetTarget (startDrive, startOutput, *options.targetLufs, [&] (float drive, float output) {
+            auto [lufs, result] = pass (drive, output);
+            return closest.offer (lufs, std::move (result));
+        });
+    }
+
+    void commit (OutputFile& output, const Options& options)
+    {
+        if (options.noClobber)
+            output.commitWithoutReplacing();
+        else
+            output.commit();
+    }
+
+    /** Draws the render beside its output when asked; a picture that cannot be written fails the file. */
+    void plotFor (const Job& job, const Options& options, FileReport& report)
+    {
+        if (! job.plot || ! report.measurements)
+            return;
+        writePlot (drawPlot (*report.measurements, job.inputName + " -> " + job.output.getFileName(), options.targetLufs),
+                   *job.plot, job.plot->getFullPathName());
+        report.plot = job.plot->getFullPathName();
+    }
+
     /** Renders one file: one pass, or as many as meeting the loudness target takes, keeping the
         written output of the closest pass. */
-    FileReport renderFile (const Job& job, const Options& options, float startDriveDb, const std::atomic<bool>* stop,
+    FileReport renderFile (const Job& job, const Options& options, GainSettings start, const std::atomic<bool>* stop,
                            const PassProgress& progress)
     {
         auto report = reportFor (job, options.targetLufs.has_value());
         try
         {
+            PassResult kept;
             if (! options.targetLufs)
             {
-                auto pass = renderPass (requestFor (job, options, std::nullopt), stop, [&] (double f) { progress (f, 1); });
-                pass.output->commit();
-                report.measurements = pass.measurements;
+                kept = renderPass (requestFor (job, options, std::nullopt, std::nullopt), stop, [&] (double f) { progress (f, 0); });
                 report.passes = 1;
-                return report;
             }
-
-            const double target = *options.targetLufs;
-            PassResult closest;
-            double closestMiss = std::numeric_limits<double>::infinity();
-            int passes = 0;
-            const auto search = searchDrive (startDriveDb, target, [&] (float drive) {
-                ++passes;
-                auto pass = renderPass (requestFor (job, options, drive), stop, [&] (double f) { progress (f, passes); });
-                const double lufs = pass.measurements.integratedLufs;
-                if (std::abs (lufs - target) < closestMiss)
-                {
-                    closestMiss = std::abs (lufs - target);
-                    closest = std::move (pass);
-                }
-                return lufs;
-            });
-            if (search.outcome != DriveSearchResult::Outcome::reached)
-                throw unreachable (search, target);
-            closest.output->commit();
-            report.measurements = closest.measurements;
-            report.passes = search.passes;
+            else
+            {
+                ClosestToTarget<PassResult> closest (*options.targetLufs);
+                int passes = 0;
+                const auto result = searchClosest<PassResult> (options, start.driveDb, start.outputDb, closest, [&] (float drive, float output) {
+                    ++passes;
+                    auto pass = renderPass (requestFor (job, options, drive, output), stop, [&] (double f) { progress (f, passes); });
+                    const double lufs = pass.measurements.output.integratedLufs;
+                    return std::pair<double, PassResult> { lufs, std::move (pass) };
+                });
+                if (result.search.outcome != DriveSearchResult::Outcome::reached)
+                    throw unreachable (result, *options.targetLufs);
+                kept = std::move (closest.closest());
+                report.passes = result.search.passes;
+                report.outputMoved = result.outputMoved;
+            }
+            commit (*kept.output, options);
+            report.measurements = std::move (kept.measurements);
+            plotFor (job, options, report);
         }
         catch (const Failure& failure)
         {
-            report.error = failure.message;
-            report.failureCode = failure.exitCode;
-            report.measurements.reset();
+            fail (report, failure);
         }
         return report;
     }
@@ -148,60 +208,101 @@ namespace
         return options.jobs > 0 ? options.jobs : std::max (1, juce::SystemStats::getNumCpus());
     }
 
-    /** The jobs the command line asks for, refused as a whole (nothing written) when two outputs would
-        collide or an output would replace an input. */
+    Job singleJob (const Options& options)
+    {
+        Job job { systemPath (options.inputs[0]), systemPath (options.output), options.inputs[0], options.output, options.format, {} };
+        // Mistakes of the command line, found before anything is read or written.
+        if (! job.input.exists() && ! job.input.isSymbolicLink())
+            throw Failure { "input file '" + options.inputs[0] + "' does not exist", commandLineExitCode };
+        if (! job.output.getParentDirectory().isDirectory())
+            throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist",
+                            commandLineExitCode };
+        if (job.output.isDirectory())
+            throw Failure { "output '" + options.output + "' is a folder", commandLineExitCode };
+        if (options.plot)
+            job.plot = options.plotFile.isNotEmpty() ? systemPath (options.plotFile) : plotFileFor (job.output);
+        return job;
+    }
+
+    std::vector<Job> batchJobs (const Options& options, const juce::File& folder)
+    {
+        std::vector<Job> jobs;
+        for (const auto& name : options.inputs)
+        {
+            const auto input = systemPath (name);
+            // Anything that is not a file (a folder among the inputs) fails as one item, at its turn.
+            const auto ownExtension = input.existsAsFile() ? input.getFileExtension() : extensionFor (OutputFormat::wav24);
+            const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : ownExtension;
+            const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + extension);
+            const auto [format, problem] = formatFor (output.getFileName(), options.requestedFormat);
+            if (! format)
+                throw Failure { problem + " (from '" + name + "'; --format names them all)", commandLineExitCode };
+            jobs.push_back ({ input, output, name, output.getFullPathName(), *format,
+                              options.plot ? std::optional<juce::File> (plotFileFor (output)) : std::nullopt });
+        }
+        return jobs;
+    }
+
+    /** Every file the jobs would write: outputs and pictures. */
+    std::vector<std::pair<juce::File, juce::String>> filesWritten (const std::vector<Job>& jobs)
+    {
+        std::vector<std::pair<juce::File, juce::String>> files;
+        for (const auto& job : jobs)
+        {
+            files.push_back ({ job.output, job.outputName });
+            if (job.plot)
+                files.push_back ({ *job.plot, job.plot->getFullPathName() });
+        }
+        return files;
+    }
+
+    /** Refuses the whole command (nothing written) when two files would collide, an output would
+        replace an input, or, with --no-clobber, a file to write exists. */
+    void checkCollisions (const std::vector<Job>& jobs, const Options& options)
+    {
+        const auto written = filesWritten (jobs);
+        for (size_t i = 0; i < written.size(); ++i)
+        {
+            for (const auto& job : jobs)
+                if (isSameFile (written[i].first, job.input))
+                    throw Failure { "'" + written[i].second + "' would replace the input '" + job.inputName + "'; nothing was written",
+                                    commandLineExitCode };
+            for (size_t j = i + 1; j < written.size(); ++j)
+                if (written[i].first == written[j].first)
+                    throw Failure { "two files would both be written to '" + written[i].second + "'; nothing was written",
+                                    commandLineExitCode };
+        }
+        if (! options.noClobber)
+            return;
+        juce::StringArray existing;
+        for (const auto& [file, name] : written)
+            if (file.exists() || file.isSymbolicLink())
+                existing.add ("'" + name + "'");
+        if (! existing.isEmpty())
+            throw Failure { existing.joinIntoString (", ") + (existing.size() == 1 ? " exists" : " exist")
+                            + " and --no-clobber keeps it; nothing was written" };
+    }
+
+    /** The jobs the command line asks for, refused as a whole before anything is written when they
+        make no sense together. */
     std::vector<Job> planJobs (const Options& options)
     {
         // Every path as the system resolves it (a link followed by ".." leads elsewhere than the text
         // says), so that what is read and written is what the kernel would open.
-        std::vector<Job> jobs;
         if (! options.isBatch())
         {
-            Job job { systemPath (options.inputs[0]), systemPath (options.output), options.inputs[0], options.output,
-                      options.format };
-            // Mistakes of the command line, found before anything is read or written.
-            if (! job.input.exists() && ! job.input.isSymbolicLink())
-                throw Failure { "input file '" + options.inputs[0] + "' does not exist", commandLineExitCode };
-            if (! job.output.getParentDirectory().isDirectory())
-                throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist",
-                                commandLineExitCode };
-            if (job.output.isDirectory())
-                throw Failure { "output '" + options.output + "' is a folder", commandLineExitCode };
-            jobs.push_back (job);
-        }
-        else
-        {
-            const auto folder = systemPath (options.outDir);
-            if (folder.existsAsFile())
-                throw Failure { "--out-dir '" + options.outDir + "' is a file, not a folder", commandLineExitCode };
-            if (! folder.isDirectory())
-                throw Failure { "output folder '" + options.outDir + "' does not exist", commandLineExitCode };
-            for (const auto& name : options.inputs)
-            {
-                const auto input = systemPath (name);
-                // Anything that is not a file (a folder among the inputs) fails as one item, at its turn.
-                const auto ownExtension = input.existsAsFile() ? input.getFileExtension() : extensionFor (OutputFormat::wav24);
-                const auto extension = options.requestedFormat ? extensionFor (*options.requestedFormat) : ownExtension;
-                const auto output = folder.getChildFile (input.getFileNameWithoutExtension() + extension);
-                const auto [format, problem] = formatFor (output.getFileName(), options.requestedFormat);
-                if (! format)
-                    throw Failure { problem + " (from '" + name + "'; --format names them all)", commandLineExitCode };
-                jobs.push_back ({ input, output, name, output.getFullPathName(), *format });
-            }
+            const std::vector<Job> jobs { singleJob (options) };
+            checkCollisions (jobs, options);
+            return jobs;
         }
 
-        for (size_t i = 0; i < jobs.size(); ++i)
-            for (size_t j = 0; j < jobs.size(); ++j)
-            {
-                if (isSameFile (jobs[i].output, jobs[j].input))
-                    throw Failure { "the output '" + jobs[i].outputName + "' would replace the input '" + jobs[j].inputName
-                                        + "'; nothing was written",
-                                    commandLineExitCode };
-                if (j > i && jobs[i].output == jobs[j].output)
-                    throw Failure { "'" + jobs[i].inputName + "' and '" + jobs[j].inputName + "' would both be written to '"
-                                        + jobs[i].outputName + "'; nothing was written",
-                                    commandLineExitCode };
-            }
+        const auto folder = systemPath (options.outDir);
+        if (folder.existsAsFile())
+            throw Failure { "--out-dir '" + options.outDir + "' is a file, not a folder", commandLineExitCode };
+        const auto jobs = batchJobs (options, folder);
+        checkCollisions (jobs, options);
+        if (! folder.isDirectory() && ! folder.createDirectory())
+            throw Failure { "cannot make the output folder '" + options.outDir + "'" };
         return jobs;
     }
 
@@ -220,7 +321,7 @@ namespace
         const bool several = options.isBatch();
         for (const auto& r : reports)
         {
-            for (const auto& warning : { truncationWarning (r), clippingWarning (r) })
+            for (const auto& warning : { truncationWarning (r), clippingWarning (r), albumShiftWarning (r) })
                 if (warning.isNotEmpty())
                     err << "orvan-render: warning: " << warning << std::endl;
             if (! several && ! r.measurements)
@@ -232,7 +333,7 @@ namespace
             if (! several && ! r.measurements)
                 continue;
             if (options.json)
-                out << toJson (r, several) << "\n";
+                out << toJson (r) << "\n";
             else
                 printText (r, several, out);
         }
@@ -255,7 +356,7 @@ namespace
     }
 
     /** A single file: the existing one-file behaviour, with its progress bar for long files. */
-    std::vector<FileReport> renderSingle (const Job& job, const Options& options, float startDrive, bool showProgress,
+    std::vector<FileReport> renderSingle (const Job& job, const Options& options, GainSettings start, bool showProgress,
                                           std::ostream& err, const std::atomic<bool>* stop)
     {
         bool longFile = false;
@@ -269,25 +370,35 @@ namespace
             // renderFile reports it
         }
         ProgressBar bar (err, showProgress && ! options.quiet && longFile);
-        return { renderFile (job, options, startDrive, stop, [&] (double f, int pass) { bar.update (f, pass); }) };
+        return { renderFile (job, options, start, stop, [&] (double f, int pass) { bar.update (f, pass); }) };
     }
 
-    std::vector<FileReport> renderBatch (const std::vector<Job>& jobs, const Options& options, float startDrive,
+    std::vector<FileReport> renderBatch (const std::vector<Job>& jobs, const Options& options, GainSettings start,
                                          bool showProgress, std::ostream& err, const std::atomic<bool>* stop)
     {
         ProgressBoard board (err, inputNames (jobs), showProgress && ! options.quiet);
         std::vector<FileReport> reports (jobs.size());
         forEachInParallel ((int) jobs.size(), jobsFor (options), [&] (int i) {
-            reports[(size_t) i] = renderFile (jobs[(size_t) i], options, startDrive, stop,
+            reports[(size_t) i] = renderFile (jobs[(size_t) i], options, start, stop,
                                               [&] (double f, int pass) { board.update (i, f, pass); });
             board.finish (i, reports[(size_t) i].measurements ? "done" : "failed");
         });
         return reports;
     }
 
+    /** Each file's shift against its place in the album: its loudness against the album's after
+        the render, minus the same before. */
+    void noteAlbumShifts (std::vector<FileReport>& reports, const AlbumReport& album)
+    {
+        for (auto& r : reports)
+            if (r.measurements)
+                r.albumShiftLu = (r.measurements->output.integratedLufs - album.integratedLufs)
+                                 - (r.measurements->input.integratedLufs - album.inputIntegratedLufs);
+    }
+
     /** An album: every pass renders all files at one drive, and the album's loudness (all their
         gating blocks together) decides the next drive. A file that fails is left out of the album. */
-    std::vector<FileReport> renderAlbum (const std::vector<Job>& jobs, const Options& options, float startDrive,
+    std::vector<FileReport> renderAlbum (const std::vector<Job>& jobs, const Options& options, GainSettings start,
                                          bool showProgress, std::ostream& err, const std::atomic<bool>* stop,
                                          std::optional<AlbumReport>& album)
     {
@@ -296,45 +407,52 @@ namespace
         for (const auto& job : jobs)
             reports.push_back (reportFor (job, true));
 
-        const double target = *options.targetLufs;
-        std::vector<PassResult> closest (jobs.size());
-        double closestMiss = std::numeric_limits<double>::infinity();
-        std::atomic<bool> interrupted { false };
+        using AlbumPass = std::vector<PassResult>;
+        ClosestToTarget<AlbumPass> closest (*options.targetLufs);
         int passes = 0;
-        const auto search = searchDrive (startDrive, target, [&] (float drive) {
+        auto albumPass = [&] (float drive, float output) {
             ++passes;
-            std::vector<PassResult> results (jobs.size());
+            AlbumPass results (jobs.size());
+            std::atomic<bool> interrupted { false };
             forEachInParallel ((int) jobs.size(), jobsFor (options), [&] (int i) {
                 if (reports[(size_t) i].error.isNotEmpty())
                     return;
                 try
                 {
-                    results[(size_t) i] = renderPass (requestFor (jobs[(size_t) i], options, drive), stop,
+                    results[(size_t) i] = renderPass (requestFor (jobs[(size_t) i], options, drive, output), stop,
                                                       [&] (double f) { board.update (i, f, passes); });
                 }
                 catch (const Failure& failure)
                 {
-                    reports[(size_t) i].error = failure.message;
-                    reports[(size_t) i].failureCode = failure.exitCode;
+                    fail (reports[(size_t) i], failure);
                     interrupted = interrupted || failure.exitCode == interruptedExitCode;
                     board.finish (i, "failed");
                 }
             });
+            if (interrupted)
+                throw Failure { "interrupted", interruptedExitCode };
             GatingHistogram together;
             for (size_t i = 0; i < jobs.size(); ++i)
                 if (reports[i].error.isEmpty())
-                    together.add (results[i].measurements.gating);
-            const double lufs = together.integratedLufs();
-            if (std::abs (lufs - target) < closestMiss && ! interrupted)
-            {
-                closestMiss = std::abs (lufs - target);
-                closest = std::move (results);
-            }
-            return lufs;
-        });
+                    together.add (results[i].measurements.output.gating);
+            return std::pair<double, AlbumPass> { together.integratedLufs(), std::move (results) };
+        };
 
-        const bool reached = search.outcome == DriveSearchResult::Outcome::reached && ! interrupted;
-        const auto shortfall = reached ? juce::String() : unreachable (search, target).message;
+        std::optional<Failure> albumFailure;
+        TargetResult search;
+        try
+        {
+            search = searchClosest<AlbumPass> (options, start.driveDb, start.outputDb, closest, albumPass);
+            if (search.search.outcome != DriveSearchResult::Outcome::reached)
+                albumFailure = unreachable (search, *options.targetLufs);
+        }
+        catch (const Failure& failure)
+        {
+            albumFailure = failure;
+        }
+
+        auto& kept = closest.closest();
+        GatingHistogram inputs, outputs;
         for (size_t i = 0; i < jobs.size(); ++i)
         {
             auto& report = reports[i];
@@ -342,24 +460,64 @@ namespace
                 continue;
             try
             {
-                if (! reached)
-                    throw Failure { interrupted ? juce::String ("interrupted") : shortfall,
-                                    interrupted ? interruptedExitCode : failedExitCode };
-                closest[i].output->commit();
-                report.measurements = closest[i].measurements;
-                report.passes = search.passes;
+                if (albumFailure)
+                    throw *albumFailure;
+                commit (*kept[i].output, options);
+                report.measurements = std::move (kept[i].measurements);
+                report.passes = search.search.passes;
+                report.outputMoved = search.outputMoved;
+                inputs.add (report.measurements->input.gating);
+                outputs.add (report.measurements->output.gating);
+                plotFor (jobs[i], options, report);
                 board.finish ((int) i, "done");
             }
             catch (const Failure& failure)
             {
-                report.error = failure.message;
-                report.failureCode = failure.exitCode;
+                fail (report, failure);
                 board.finish ((int) i, "failed");
             }
         }
-        if (reached)
-            album = AlbumReport { search.lufs, search.driveDb, search.passes };
+        if (! albumFailure)
+        {
+            album = AlbumReport { inputs.integratedLufs(), outputs.integratedLufs(), search.search.driveDb, search.outputDb,
+                                  search.outputMoved, search.search.passes };
+            noteAlbumShifts (reports, *album);
+        }
         return reports;
+    }
+
+    /** --analyze: each input's figures, nothing written. */
+    int analyzeInputs (const Options& options, std::ostream& out, std::ostream& err, const std::atomic<bool>* stop)
+    {
+        const auto count = (size_t) options.inputs.size();
+        std::vector<std::optional<ProgramFigures>> figures (count);
+        std::vector<Failure> failures (count);
+        forEachInParallel (options.inputs.size(), jobsFor (options), [&] (int i) {
+            try
+            {
+                figures[(size_t) i] = analyzeInput (systemPath (options.inputs[i]), options.inputs[i], stop);
+            }
+            catch (const Failure& failure)
+            {
+                failures[(size_t) i] = failure;
+            }
+        });
+        int code = 0;
+        for (size_t i = 0; i < figures.size(); ++i)
+        {
+            const auto& name = options.inputs[(int) i];
+            if (! figures[i])
+            {
+                err << "orvan-render: error: " << failures[i].message << std::endl;
+                code = std::max (code, failures[i].exitCode);
+            }
+            else if (options.json)
+                out << toJson (name, *figures[i]) << "\n";
+            else
+                printText (name, *figures[i], out);
+        }
+        out << std::flush;
+        return code;
     }
 
     void listPresets (std::ostream& out)
@@ -431,16 +589,18 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
         case Options::Action::listParams:
             listParams (out);
             return 0;
+        case Options::Action::analyze:
+            return analyzeInputs (*options, out, err, stop);
         case Options::Action::render:
             break;
     }
 
     std::vector<Job> jobs;
-    float startDrive = 0.0f;
+    GainSettings start;
     try
     {
+        start = gainsAfterSettings (options->settings); // a bad preset or setting fails here, once
         jobs = planJobs (*options);
-        startDrive = driveAfterSettings (options->settings); // a bad preset or setting fails here, once
     }
     catch (const Failure& failure)
     {
@@ -449,9 +609,9 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     }
 
     std::optional<AlbumReport> album;
-    const auto reports = options->album ? renderAlbum (jobs, *options, startDrive, showProgress, err, stop, album)
-                         : options->isBatch() ? renderBatch (jobs, *options, startDrive, showProgress, err, stop)
-                                              : renderSingle (jobs.front(), *options, startDrive, showProgress, err, stop);
+    const auto reports = options->album ? renderAlbum (jobs, *options, start, showProgress, err, stop, album)
+                         : options->isBatch() ? renderBatch (jobs, *options, start, showProgress, err, stop)
+                                              : renderSingle (jobs.front(), *options, start, showProgress, err, stop);
     printReports (reports, album, *options, out, err);
     return exitCodeOf (reports);
 }

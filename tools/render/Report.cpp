@@ -35,11 +35,79 @@ namespace
         return db ? twoDecimals (*db) : juce::String ("null");
     }
 
-    juce::String jsonText (const juce::String& text)
+    /** A finite figure with two decimals, null otherwise (the peak-to-loudness ratio of silence). */
+    juce::String jsonFigure (double value) { return std::isfinite (value) ? twoDecimals (value) : juce::String ("null"); }
+    juce::String textFigure (double value) { return std::isfinite (value) ? twoDecimals (value) : juce::String ("-"); }
+
+    juce::String jsonText (const juce::String& text) { return juce::JSON::toString (juce::var (text)); }
+
+    constexpr const char* samplePeakKey = "peak_dbfs";
+
+    /** One figure of a program: its label, unit, text and JSON key. */
+    struct Figure
     {
-        return juce::JSON::toString (juce::var (text));
+        const char* label;
+        const char* unit;
+        const char* key;
+        std::function<juce::String (const ProgramFigures&, bool json)> value;
+    };
+
+    const std::vector<Figure>& programFigures()
+    {
+        static const std::vector<Figure> figures {
+            { "integrated", "LUFS", "integrated_lufs",
+              [] (const ProgramFigures& f, bool) { return twoDecimals (f.integratedLufs); } },
+            { "loudness range", "LU", "loudness_range_lu",
+              [] (const ProgramFigures& f, bool) { return twoDecimals (f.loudnessRangeLu); } },
+            { "max momentary", "LUFS", "max_momentary_lufs",
+              [] (const ProgramFigures& f, bool) { return twoDecimals (f.maxMomentaryLufs); } },
+            { "max short-term", "LUFS", "max_short_term_lufs",
+              [] (const ProgramFigures& f, bool) { return twoDecimals (f.maxShortTermLufs); } },
+            { "true peak", "dBTP", "true_peak_dbtp",
+              [] (const ProgramFigures& f, bool json) { return json ? jsonLevel (f.truePeak) : levelText (f.truePeak); } },
+            { "sample peak", "dBFS", samplePeakKey,
+              [] (const ProgramFigures& f, bool json) { return json ? jsonLevel (f.samplePeak) : levelText (f.samplePeak); } },
+            { "peak to loudness", "LU", "plr_lu",
+              [] (const ProgramFigures& f, bool json) {
+                  return json ? jsonFigure (f.peakToLoudnessLu()) : textFigure (f.peakToLoudnessLu());
+              } },
+        };
+        return figures;
+    }
+
+    juce::String padded (const juce::String& text, int width) { return text.paddedRight (' ', width); }
+    juce::String rightAligned (const juce::String& text, int width) { return text.paddedLeft (' ', width); }
+
+    constexpr int labelWidth = 18, columnWidth = 9;
+
+    juce::String streamingText (const ProgramFigures& output)
+    {
+        juce::StringArray parts;
+        for (const auto& reference : streamingReferences)
+        {
+            const double gain = streamingGainDb (output, reference);
+            const auto change = std::abs (gain) < 0.005 ? juce::String ("unchanged")
+                                : gain < 0.0        ? "down " + twoDecimals (-gain) + " dB"
+                                                    : "up " + twoDecimals (gain) + " dB";
+            parts.add (juce::String ((int) reference.lufs) + " LUFS: " + change);
+        }
+        return parts.joinIntoString ("; ");
+    }
+
+    juce::String streamingKey (const StreamingReference& reference)
+    {
+        return "streaming_" + juce::String ((int) -reference.lufs) + "_gain_db";
     }
 } // namespace
+
+double streamingGainDb (const ProgramFigures& program, const StreamingReference& reference)
+{
+    const double gain = reference.lufs - program.integratedLufs;
+    if (gain <= 0.0)
+        return gain;
+    const double headroom = reference.truePeakDbtp - program.truePeakDb();
+    return std::max (0.0, std::min (gain, headroom));
+}
 
 juce::String truncationWarning (const FileReport& report)
 {
@@ -60,51 +128,90 @@ juce::String clippingWarning (const FileReport& report)
            + " dBFS); lower the output or write wav32f";
 }
 
+juce::String albumShiftWarning (const FileReport& report)
+{
+    if (! report.albumShiftLu || std::abs (*report.albumShiftLu) <= albumShiftWarningLu)
+        return {};
+    return "'" + report.input + "' moved " + twoDecimals (*report.albumShiftLu)
+           + " LU against the album (the limiter squeezes dense tracks more than sparse ones)";
+}
+
 void printText (const FileReport& report, bool withNames, std::ostream& out)
 {
+    if (! report.measurements)
+    {
+        out << report.input << ": error: " << report.error << std::endl;
+        return;
+    }
     if (withNames)
         out << report.input << " -> " << report.output << "\n";
     const juce::String indent = withNames ? "  " : "";
-    if (! report.measurements)
-    {
-        out << indent << "error: " << report.error << std::endl;
-        return;
-    }
     const auto& m = *report.measurements;
-    out << indent << "input peak      " << levelText (m.inputPeak) << " dBFS\n"
-        << indent << "output peak     " << levelText (m.outputPeak) << " dBFS\n"
-        << indent << "true peak       " << levelText (m.truePeak) << " dBTP\n"
-        << indent << "max reduction   " << twoDecimals (m.maxReductionDb) << " dB\n"
-        << indent << "short-term      " << twoDecimals (m.shortTermLufs) << " LUFS\n"
-        << indent << "integrated      " << twoDecimals (m.integratedLufs) << " LUFS\n";
+    out << indent << padded ({}, labelWidth) << rightAligned ("input", columnWidth) << rightAligned ("output", columnWidth) << "\n";
+    for (const auto& figure : programFigures())
+        out << indent << padded (figure.label, labelWidth) << rightAligned (figure.value (m.input, false), columnWidth)
+            << rightAligned (figure.value (m.output, false), columnWidth) << "  " << figure.unit << "\n";
+    out << indent << padded ("peak reduction", labelWidth) << twoDecimals (m.peakReductionDb) << " dB (clipper "
+        << twoDecimals (m.clipReductionDb) << " dB)\n";
     if (report.targeted)
-        out << indent << "drive           " << twoDecimals (m.driveDb) << " dB (" << report.passes << " passes)\n";
+        out << indent << padded ("drive", labelWidth) << twoDecimals (m.driveDb) << " dB (" << report.passes << " passes)\n";
+    if (report.outputMoved)
+        out << indent << padded ("output", labelWidth) << twoDecimals (m.outputDb)
+            << " dB (lowered to meet the target: no drive was already louder)\n";
+    if (report.albumShiftLu)
+        out << indent << padded ("against album", labelWidth) << twoDecimals (*report.albumShiftLu) << " LU\n";
+    out << indent << padded ("streaming", labelWidth) << streamingText (m.output) << "\n";
+    if (report.plot.isNotEmpty())
+        out << indent << padded ("picture", labelWidth) << report.plot << "\n";
     out << std::flush;
 }
 
 void printText (const AlbumReport& album, std::ostream& out)
 {
-    out << "album integrated " << twoDecimals (album.integratedLufs) << " LUFS, drive " << twoDecimals (album.driveDb) << " dB ("
-        << album.passes << " passes)" << std::endl;
+    out << "album integrated " << twoDecimals (album.inputIntegratedLufs) << " -> " << twoDecimals (album.integratedLufs)
+        << " LUFS, drive " << twoDecimals (album.driveDb) << " dB";
+    if (album.outputMoved)
+        out << ", output " << twoDecimals (album.outputDb) << " dB";
+    out << " (" << album.passes << " passes)" << std::endl;
 }
 
-juce::String toJson (const FileReport& report, bool withNames)
+void printText (const juce::String& input, const ProgramFigures& figures, std::ostream& out)
 {
-    juce::StringArray fields;
-    if (withNames)
-        fields.addArray ({ "\"input\": " + jsonText (report.input), "\"output\": " + jsonText (report.output) });
+    out << input << "\n";
+    for (const auto& figure : programFigures())
+        out << "  " << padded (figure.label, labelWidth) << rightAligned (figure.value (figures, false), columnWidth) << "  "
+            << figure.unit << "\n";
+    out << "  " << padded ("streaming", labelWidth) << streamingText (figures) << std::endl;
+}
+
+juce::String toJson (const FileReport& report)
+{
+    juce::StringArray fields { "\"input\": " + jsonText (report.input), "\"output\": " + jsonText (report.output) };
     if (! report.measurements)
     {
         fields.add ("\"error\": " + jsonText (report.error));
         return "{" + fields.joinIntoString (", ") + "}";
     }
     const auto& m = *report.measurements;
-    fields.addArray ({ "\"input_peak_dbfs\": " + jsonLevel (m.inputPeak), "\"output_peak_dbfs\": " + jsonLevel (m.outputPeak),
-                       "\"true_peak_dbtp\": " + jsonLevel (m.truePeak), "\"max_reduction_db\": " + twoDecimals (m.maxReductionDb),
-                       "\"short_term_lufs\": " + twoDecimals (m.shortTermLufs),
-                       "\"integrated_lufs\": " + twoDecimals (m.integratedLufs) });
+    for (const auto& figure : programFigures())
+    {
+        // The output's sample peak keeps the name it has always had beside the input's.
+        const juce::String key (figure.key);
+        fields.add ("\"" + (key == samplePeakKey ? "output_" + key : key) + "\": " + figure.value (m.output, true));
+        fields.add ("\"input_" + key + "\": " + figure.value (m.input, true));
+    }
+    fields.addArray ({ "\"peak_reduction_db\": " + twoDecimals (m.peakReductionDb),
+                       "\"clipper_reduction_db\": " + twoDecimals (m.clipReductionDb), "\"drive_db\": " + twoDecimals (m.driveDb),
+                       "\"output_db\": " + twoDecimals (m.outputDb) });
     if (report.targeted)
-        fields.addArray ({ "\"drive_db\": " + twoDecimals (m.driveDb), "\"passes\": " + juce::String (report.passes) });
+        fields.addArray ({ "\"passes\": " + juce::String (report.passes),
+                           "\"output_moved\": " + juce::String (report.outputMoved ? "true" : "false") });
+    if (report.albumShiftLu)
+        fields.add ("\"album_shift_lu\": " + twoDecimals (*report.albumShiftLu));
+    for (const auto& reference : streamingReferences)
+        fields.add ("\"" + streamingKey (reference) + "\": " + twoDecimals (streamingGainDb (m.output, reference)));
+    if (report.plot.isNotEmpty())
+        fields.add ("\"plot\": " + jsonText (report.plot));
     fields.addArray ({ "\"frames_read\": " + juce::String (m.framesRead), "\"frames_declared\": " + juce::String (m.framesDeclared),
                        "\"clipped_samples\": " + juce::String (m.clippedSamples) });
     return "{" + fields.joinIntoString (", ") + "}";
@@ -112,7 +219,19 @@ juce::String toJson (const FileReport& report, bool withNames)
 
 juce::String toJson (const AlbumReport& album)
 {
-    return "{\"album_integrated_lufs\": " + twoDecimals (album.integratedLufs) + ", \"drive_db\": " + twoDecimals (album.driveDb)
+    return "{\"album_input_integrated_lufs\": " + twoDecimals (album.inputIntegratedLufs)
+           + ", \"album_integrated_lufs\": " + twoDecimals (album.integratedLufs) + ", \"drive_db\": " + twoDecimals (album.driveDb)
+           + ", \"output_db\": " + twoDecimals (album.outputDb) + ", \"output_moved\": " + (album.outputMoved ? "true" : "false")
            + ", \"passes\": " + juce::String (album.passes) + "}";
+}
+
+juce::String toJson (const juce::String& input, const ProgramFigures& figures)
+{
+    juce::StringArray fields { "\"input\": " + jsonText (input) };
+    for (const auto& figure : programFigures())
+        fields.add ("\"" + juce::String (figure.key) + "\": " + figure.value (figures, true));
+    for (const auto& reference : streamingReferences)
+        fields.add ("\"" + streamingKey (reference) + "\": " + twoDecimals (streamingGainDb (figures, reference)));
+    return "{" + fields.joinIntoString (", ") + "}";
 }
 } // namespace orvan::render
