@@ -129,6 +129,30 @@ namespace
         }
     }
 
+    /** Each point replaced by the largest and the mean value of its second (ten points): drum hits
+        take most off the peaks in one window and little in the next, so the raw points only flicker. */
+    std::pair<std::vector<float>, std::vector<float>> perSecond (const std::vector<float>& values)
+    {
+        constexpr size_t pointsPerSecond = 10;
+        std::vector<float> largest (values.size()), mean (values.size());
+        for (size_t start = 0; start < values.size(); start += pointsPerSecond)
+        {
+            const size_t end = std::min (values.size(), start + pointsPerSecond);
+            float top = 0.0f, sum = 0.0f;
+            for (size_t p = start; p < end; ++p)
+            {
+                top = std::max (top, values[p]);
+                sum += values[p];
+            }
+            for (size_t p = start; p < end; ++p)
+            {
+                largest[p] = top;
+                mean[p] = sum / (float) (end - start);
+            }
+        }
+        return { largest, mean };
+    }
+
     juce::String dbText (double value, const char* unit) { return juce::String (value, 1) + " " + unit; }
 } // namespace
 
@@ -203,16 +227,17 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     const double depth = std::max (6.0, std::ceil (deepest / 3.0) * 3.0);
     const Axes reduction { reductionArea, points, 0.0, depth };
     drawPanel (g, reduction, depth > 12.0 ? 6.0 : 3.0, "dB");
-    juce::Path area = lineThrough (t.reductionDb, reduction);
     if (! t.reductionDb.empty())
     {
-        area.lineTo (reduction.x (t.reductionDb.size() - 1), reductionArea.getY());
+        const auto [largest, mean] = perSecond (t.reductionDb);
+        juce::Path area = lineThrough (largest, reduction);
+        area.lineTo (reduction.x (largest.size() - 1), reductionArea.getY());
         area.lineTo (reductionArea.getX(), reductionArea.getY());
         area.closeSubPath();
         g.setColour (reductionColour.withAlpha (0.45f));
         g.fillPath (area);
         g.setColour (reductionColour);
-        g.strokePath (lineThrough (t.reductionDb, reduction), juce::PathStrokeType (1.4f));
+        g.strokePath (lineThrough (mean, reduction), juce::PathStrokeType (1.6f));
     }
 
     // True-peak overs of the ceiling, as marks across both panels.
@@ -225,7 +250,7 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     const int overs = truePeakOvers (m);
     g.setFont (regularFont (13.0f));
     g.setColour (overs > 0 ? overColour : label);
-    g.drawText ("peak reduction by clipper and limiter, per 100 ms (at most " + dbText (m.peakReductionDb, "dB") + ")    "
+    g.drawText ("peak reduction by clipper and limiter: most in each second (area), mean (line), at most " + dbText (m.peakReductionDb, "dB") + "    "
                     + (overs > 0 ? juce::String (overs) + " true-peak overs of the ceiling"
                                  : "no true-peak over of the ceiling (" + dbText (m.ceilingDb, "dBTP") + ")"),
                 juce::Rectangle<float> (margin, reductionArea.getY() - 24.0f, width, 18.0f), juce::Justification::centredLeft);
