@@ -1,5 +1,6 @@
 // processBlock speed for typical settings, beside the floor that the oversampler alone costs.
 // Run: ./build/bench/orvan_bench   (Release build; see the README)
+#include "HeaviestSettings.h"
 #include "ProgramMaterial.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/Oversamplers.h"
@@ -100,19 +101,7 @@ void runOwnFloor (benchmark::State& state, int stages)
 
 void everythingOn (OrvanProcessor& p)
 {
-    set (p, "engine", 1.0f);
-    set (p, "os", 3.0f);
-    set (p, "drive", 6.0f);
-    set (p, "balance", 0.3f);
-    set (p, "lowg", 2.0f);
-    set (p, "midg", -1.0f);
-    set (p, "highg", 1.5f);
-    set (p, "air", 0.5f);
-    set (p, "width", 0.6f);
-    set (p, "drum", 1.0f);
-    set (p, "punch", 4.0f);
-    set (p, "body", 2.0f);
-    set (p, "match", 1.0f);
+    orvan::applyHeaviestSettings (p);
 }
 
 // Pairs whose cost ratio the run prints at the end: each chain against the JUCE oversampler's floor

@@ -43,6 +43,10 @@ target_compile_definitions(orvan_core
     PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
+        # The standalone offers JACK beside ALSA; the framework loads libjack when it is asked for,
+        # so the app still starts where JACK is not installed.
+        JUCE_JACK=1
+        JUCE_JACK_CLIENT_NAME="ORVAN"
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0

@@ -28,7 +28,7 @@ done
 apt_packages=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev lv2-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev locales
