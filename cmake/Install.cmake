@@ -20,9 +20,40 @@ install(DIRECTORY "${orvan_lv2_bundle}" DESTINATION "${ORVAN_LV2_DIR}" USE_SOURC
 install(PROGRAMS "$<TARGET_FILE:ORVAN_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME orvan)
 install(TARGETS orvan-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
+# A stripped install (`cmake --install build --strip`, and the package) strips the bundles and the
+# app as the renderer's own rule strips it, the way Debian strips; a plain install keeps the symbols
+# for debugging.
+get_filename_component(orvan_vst3_name "${orvan_vst3_bundle}" NAME)
+get_filename_component(orvan_lv2_name "${orvan_lv2_bundle}" NAME)
+set(orvan_stripped
+    "${CMAKE_INSTALL_BINDIR}/orvan"
+    "${CMAKE_INSTALL_BINDIR}/orvan-render"
+    "${ORVAN_VST3_DIR}/${orvan_vst3_name}/Contents/x86_64-linux/ORVAN.so"
+    "${ORVAN_LV2_DIR}/${orvan_lv2_name}/libORVAN.so")
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(file ${orvan_stripped})
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR \"cannot strip \${file}\")
+            endif()
+        endforeach()
+    endif()")
+
 install(FILES resources/linux/orvan.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES resources/linux/orvan.png DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps")
 install(FILES resources/linux/copyright DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/orvan")
+
+# The change log, as Debian ships one with a native package.
+set(orvan_changelog "${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz")
+add_custom_command(OUTPUT "${orvan_changelog}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/doc"
+    COMMAND sh -c "gzip -9n < '${CMAKE_CURRENT_SOURCE_DIR}/docs/changelog' > '${orvan_changelog}'"
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/docs/changelog"
+    VERBATIM)
+add_custom_target(orvan_changelog ALL DEPENDS "${orvan_changelog}")
+install(FILES "${orvan_changelog}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/orvan")
 
 # Manual pages, compressed as Debian installs them (-n: no name or time stamp, so builds compare).
 set(orvan_man_pages orvan.1 orvan-render.1)

@@ -19,16 +19,18 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The window opens X11's libraries at run time, where dpkg-shlibdeps cannot see them; orvan-render
 # needs none of them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, libxrender1")
+# Lines of the long description stay under 80 columns, as Debian asks.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "ORVAN makes a mix, a drum bus or a vocal louder while holding its peaks under a
-ceiling, with as little distortion as its settings allow. It offers a classic
-clipper with four curves, and a clean engine (three-band glue compression and a
-look-ahead limiter before the clipper), a drum transient shaper, tone and stereo
-width stages, oversampling, delta and level-matched listening, a true-peak
-safety limiter and loudness meters after ITU-R BS.1770.
+    "ORVAN makes a mix, a drum bus or a vocal louder while holding its peaks
+under a ceiling, with as little distortion as its settings allow. It offers
+a classic clipper with four curves, and a clean engine (three-band glue
+compression and a look-ahead limiter before the clipper), a drum transient
+shaper, tone and stereo width stages, oversampling, delta and level-matched
+listening, a true-peak safety limiter and loudness meters after ITU-R
+BS.1770.
 .
-This package installs the VST3 and LV2 plug-ins, the standalone application and
-orvan-render, which masters files (to a loudness target, folders and albums)
-from the command line.")
+This package installs the VST3 and LV2 plug-ins, the standalone application
+(ALSA or JACK) and orvan-render, which masters files (to a loudness target,
+folders and albums) from the command line.")
 
 include(CPack)

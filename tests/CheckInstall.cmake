@@ -27,6 +27,7 @@ set(expected
     lib/vst3/ORVAN.vst3/Contents/x86_64-linux/ORVAN.so
     lib/vst3/Other.vst3/someone-elses.so
     share/applications/orvan.desktop
+    share/doc/orvan/changelog.gz
     share/doc/orvan/copyright
     share/doc/orvan/installed-files
     share/icons/hicolor/256x256/apps/orvan.png

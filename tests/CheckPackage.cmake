@@ -24,6 +24,10 @@ endif()
 if(NOT depends MATCHES "libc6 \\(>= " OR NOT depends MATCHES "libflac" OR NOT depends MATCHES "libasound2")
     message(FATAL_ERROR "Depends does not look computed: ${depends}")
 endif()
+# JACK is loaded at run time: a machine without it can still install and start ORVAN.
+if(depends MATCHES "libjack")
+    message(FATAL_ERROR "the package depends on JACK: ${depends}")
+endif()
 if(NOT description MATCHES "^stereo mastering clipper and limiter[^\n]*\n ORVAN makes.*VST3 and LV2 plug-ins")
     message(FATAL_ERROR "no short and long description: ${description}")
 endif()
@@ -39,6 +43,14 @@ foreach(path ./usr/bin/orvan ./usr/bin/orvan-render ./usr/lib/vst3/ORVAN.vst3/Co
 endforeach()
 if(listing MATCHES "installed-files")
     message(FATAL_ERROR "the package carries an install's own file list; dpkg keeps one")
+endif()
+
+# Debian's own package checker: no error and no warning (its informational notes aside).
+find_program(LINTIAN lintian REQUIRED)
+execute_process(COMMAND "${LINTIAN}" "${deb}" OUTPUT_VARIABLE report ERROR_VARIABLE report_errors)
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${report}")
+if(complaints)
+    message(FATAL_ERROR "lintian:\n${report}")
 endif()
 
 execute_process(COMMAND dpkg -x "${deb}" "${WORK_DIR}/unpacked" RESULT_VARIABLE result)

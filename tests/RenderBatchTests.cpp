@@ -11,22 +11,6 @@ using namespace orvan::test;
 
 namespace
 {
-using Signal = std::vector<std::vector<float>>;
-
-Signal signalOf (const juce::AudioBuffer<float>& audio)
-{
-    Signal x ((size_t) audio.getNumChannels());
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        x[(size_t) ch].assign (audio.getReadPointer (ch), audio.getReadPointer (ch) + audio.getNumSamples());
-    return x;
-}
-
-juce::AudioBuffer<float> scaled (juce::AudioBuffer<float> audio, float gainDb)
-{
-    audio.applyGain (std::pow (10.0f, gainDb / 20.0f));
-    return audio;
-}
-
 /** The loudness of x against drive as the chain makes it: linear while nothing is limited, then
     ever slower (the shapes the search must handle). */
 double saturatingLoudness (float drive) { return -30.0 + 30.0 * std::tanh (drive / 20.0); }

@@ -6,10 +6,29 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 namespace orvan::test
 {
+using Signal = std::vector<std::vector<float>>;
+
+/** The channels of a buffer as vectors, as the reference meters take them. */
+inline Signal signalOf (const juce::AudioBuffer<float>& audio)
+{
+    Signal x ((size_t) audio.getNumChannels());
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        x[(size_t) ch].assign (audio.getReadPointer (ch), audio.getReadPointer (ch) + audio.getNumSamples());
+    return x;
+}
+
+inline juce::AudioBuffer<float> scaled (juce::AudioBuffer<float> audio, float gainDb)
+{
+    audio.applyGain (std::pow (10.0f, gainDb / 20.0f));
+    return audio;
+}
+
 /** A temporary folder to render in, with the renderer's output and error text captured. */
 class Render : public ::testing::Test
 {

@@ -12,22 +12,6 @@ using namespace orvan::test;
 
 namespace
 {
-using Signal = std::vector<std::vector<float>>;
-
-Signal signalOf (const juce::AudioBuffer<float>& audio)
-{
-    Signal x ((size_t) audio.getNumChannels());
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        x[(size_t) ch].assign (audio.getReadPointer (ch), audio.getReadPointer (ch) + audio.getNumSamples());
-    return x;
-}
-
-juce::AudioBuffer<float> scaled (juce::AudioBuffer<float> audio, float gainDb)
-{
-    audio.applyGain (std::pow (10.0f, gainDb / 20.0f));
-    return audio;
-}
-
 /** Program material in sections of different levels, so that its loudness has a range. */
 juce::AudioBuffer<float> dynamicProgram (double sampleRate)
 {

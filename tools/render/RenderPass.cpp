@@ -170,7 +170,9 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     result.output = std::make_unique<OutputFile> (target.file, target.shownName, target.format, sampleRate, channels,
                                                   options.dither);
     ProgramAnalyzer inputAnalyzer, outputAnalyzer;
-    inputAnalyzer.prepare (sampleRate, block);
+    const bool measureInput = request.knownInput == nullptr;
+    if (measureInput)
+        inputAnalyzer.prepare (sampleRate, block);
     outputAnalyzer.prepare (sampleRate, block);
 
     Measurements& m = result.measurements;
@@ -193,7 +195,8 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
         {
             const int read = (int) std::min<juce::int64> (n, length - position);
             input.reader->read (&buffer, 0, read, position, true, channels > 1);
-            inputAnalyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (last), read);
+            if (measureInput)
+                inputAnalyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (last), read);
         }
         processor.processBlock (buffer, midi);
 
@@ -208,13 +211,17 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
             progress ((double) (position + n) / (double) (length + latency));
     }
     m.clipReductionDb = processor.getMeters().clipReductionHoldDb();
-    m.input = inputAnalyzer.figures();
+    result.input = measureInput ? std::make_shared<const InputAnalysis> (InputAnalysis { inputAnalyzer.figures(),
+                                                                                           inputAnalyzer.shortTermTimeline(),
+                                                                                           inputAnalyzer.samplePeaks() })
+                                : request.knownInput;
+    m.input = result.input->figures;
     m.output = outputAnalyzer.figures();
     m.output.samplePeak = result.output->peakWritten(); // what the file holds
     m.peakBeforeFormat = result.output->peakBeforeFormat();
     m.clippedSamples = result.output->clippedSamples();
-    m.timeline = { inputAnalyzer.shortTermTimeline(), outputAnalyzer.shortTermTimeline(),
-                   reductionTimeline (inputAnalyzer.samplePeaks(), outputAnalyzer.samplePeaks(), m.driveDb, m.outputDb),
+    m.timeline = { result.input->shortTermLufs, outputAnalyzer.shortTermTimeline(),
+                   reductionTimeline (result.input->samplePeaks, outputAnalyzer.samplePeaks(), m.driveDb, m.outputDb),
                    outputAnalyzer.truePeaks() };
     for (float reduction : m.timeline.reductionDb)
         m.peakReductionDb = std::max (m.peakReductionDb, (double) reduction);

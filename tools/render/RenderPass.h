@@ -36,6 +36,14 @@ struct Measurements
     Timeline timeline;
 };
 
+/** What a pass measured of its input: the same in every pass over a file, so later passes of a
+    search take it from the first. */
+struct InputAnalysis
+{
+    ProgramFigures figures;
+    std::vector<float> shortTermLufs, samplePeaks; ///< per 100 ms point
+};
+
 /** Where a pass writes its output. */
 struct OutputTarget
 {
@@ -53,11 +61,13 @@ struct PassRequest
     const Options* options = nullptr;
     std::optional<float> driveDb, outputDb; ///< replace the settings' own when given
     OutputTarget output;
+    std::shared_ptr<const InputAnalysis> knownInput; ///< measured by an earlier pass, or null
 };
 
 struct PassResult
 {
     Measurements measurements;
+    std::shared_ptr<const InputAnalysis> input;
     std::unique_ptr<OutputFile> output; ///< finished, not yet committed
 };
 

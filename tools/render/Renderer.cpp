@@ -37,9 +37,11 @@ namespace
     /** Where a file's pass reports its progress; pass is 0 when no target makes passes. */
     using PassProgress = std::function<void (double fraction, int pass)>;
 
-    PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb, std::optional<float> outputDb)
+    PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb, std::optional<float> outputDb,
+                            std::shared_ptr<const InputAnalysis> knownInput = nullptr)
     {
-        return { job.input, job.inputName, &options, driveDb, outputDb, OutputTarget { job.output, job.outputName, job.format } };
+        return { job.input,  job.inputName, &options, driveDb, outputDb, OutputTarget { job.output, job.outputName, job.format },
+                 std::move (knownInput) };
     }
 
     /** A report for the job, before anything is known of how it went. */
@@ -163,9 +165,11 @@ namespace
             {
                 ClosestToTarget<PassResult> closest (*options.targetLufs);
                 int passes = 0;
+                std::shared_ptr<const InputAnalysis> input;
                 const auto result = searchClosest<PassResult> (options, start.driveDb, start.outputDb, closest, [&] (float drive, float output) {
                     ++passes;
-                    auto pass = renderPass (requestFor (job, options, drive, output), stop, [&] (double f) { progress (f, passes); });
+                    auto pass = renderPass (requestFor (job, options, drive, output, input), stop, [&] (double f) { progress (f, passes); });
+                    input = pass.input;
                     const double lufs = pass.measurements.output.integratedLufs;
                     return std::pair<double, PassResult> { lufs, std::move (pass) };
                 });
@@ -409,6 +413,7 @@ namespace
 
         using AlbumPass = std::vector<PassResult>;
         ClosestToTarget<AlbumPass> closest (*options.targetLufs);
+        std::vector<std::shared_ptr<const InputAnalysis>> inputs (jobs.size());
         int passes = 0;
         auto albumPass = [&] (float drive, float output) {
             ++passes;
@@ -419,8 +424,9 @@ namespace
                     return;
                 try
                 {
-                    results[(size_t) i] = renderPass (requestFor (jobs[(size_t) i], options, drive, output), stop,
+                    results[(size_t) i] = renderPass (requestFor (jobs[(size_t) i], options, drive, output, inputs[(size_t) i]), stop,
                                                       [&] (double f) { board.update (i, f, passes); });
+                    inputs[(size_t) i] = results[(size_t) i].input;
                 }
                 catch (const Failure& failure)
                 {
@@ -452,7 +458,7 @@ namespace
         }
 
         auto& kept = closest.closest();
-        GatingHistogram inputs, outputs;
+        GatingHistogram before, after;
         for (size_t i = 0; i < jobs.size(); ++i)
         {
             auto& report = reports[i];
@@ -466,8 +472,8 @@ namespace
                 report.measurements = std::move (kept[i].measurements);
                 report.passes = search.search.passes;
                 report.outputMoved = search.outputMoved;
-                inputs.add (report.measurements->input.gating);
-                outputs.add (report.measurements->output.gating);
+                before.add (report.measurements->input.gating);
+                after.add (report.measurements->output.gating);
                 plotFor (jobs[i], options, report);
                 board.finish ((int) i, "done");
             }
@@ -479,7 +485,7 @@ namespace
         }
         if (! albumFailure)
         {
-            album = AlbumReport { inputs.integratedLufs(), outputs.integratedLufs(), search.search.driveDb, search.outputDb,
+            album = AlbumReport { before.integratedLufs(), after.integratedLufs(), search.search.driveDb, search.outputDb,
                                   search.outputMoved, search.search.passes };
             noteAlbumShifts (reports, *album);
         }
