@@ -156,12 +156,17 @@ namespace
     juce::String dbText (double value, const char* unit) { return juce::String (value, 1) + " " + unit; }
 } // namespace
 
+namespace
+{
+    /** The true peak over which a point counts as an over of the ceiling. */
+    float overThreshold (const Measurements& m) { return std::pow (10.0f, (m.ceilingDb + overToleranceDb) / 20.0f); }
+} // namespace
+
 int truePeakOvers (const Measurements& m)
 {
-    const float ceiling = std::pow (10.0f, (m.ceilingDb + overToleranceDb) / 20.0f);
     int overs = 0;
     for (float peak : m.timeline.outputTruePeak)
-        overs += peak > ceiling ? 1 : 0;
+        overs += peak > overThreshold (m) ? 1 : 0;
     return overs;
 }
 
@@ -241,10 +246,9 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     }
 
     // True-peak overs of the ceiling, as marks across both panels.
-    const float ceiling = std::pow (10.0f, (m.ceilingDb + overToleranceDb) / 20.0f);
     g.setColour (overColour);
     for (size_t p = 0; p < t.outputTruePeak.size(); ++p)
-        if (t.outputTruePeak[p] > ceiling)
+        if (t.outputTruePeak[p] > overThreshold (m))
             g.fillRect (juce::Rectangle<float> (loudness.x (p) - 1.0f, loudnessArea.getY(), 2.0f,
                                                 reductionArea.getBottom() - loudnessArea.getY()));
     const int overs = truePeakOvers (m);
