@@ -121,6 +121,8 @@ TEST_F (Render, ATargetUnderTheMixIsMetWithTheOutputUnderTheCeiling)
                0)
         << err.str();
     const auto json = lastJson (out);
+    EXPECT_EQ (json["input"].toString(), file ("mix.wav").getFullPathName()); // a single file names both too
+    EXPECT_EQ (json["output"].toString(), file ("master.wav").getFullPathName());
     const auto master = signalOf (readAudio (file ("master.wav")));
     EXPECT_NEAR (bs1770Integrated ({ master }, sr), -14.0, 0.1);
     EXPECT_LE (20.0 * std::log10 (bs1770TruePeak (master, sr)), -1.0);
@@ -226,10 +228,17 @@ TEST_F (Render, NoClobberReplacesNothingAndTheOutputFolderIsMade)
     EXPECT_FALSE (masters.getChildFile ("a.wav").exists());
     EXPECT_EQ (masters.getChildFile ("b.wav").loadFileAsString(), "keep me too");
 
+    // Made when missing; a file that fails is named with its error, not as if it went somewhere.
     const auto fresh = file ("new/masters");
-    ASSERT_EQ (run ({ "--out-dir", fresh.getFullPathName(), file ("a.wav").getFullPathName(), "--no-clobber", "--quiet" }), 0)
-        << err.str();
+    ASSERT_TRUE (file ("broken.wav").replaceWithText ("not audio"));
+    EXPECT_EQ (run ({ "--out-dir", fresh.getFullPathName(), file ("a.wav").getFullPathName(), file ("broken.wav").getFullPathName(),
+                      "--no-clobber", "--quiet" }),
+               1);
     EXPECT_TRUE (fresh.getChildFile ("a.wav").existsAsFile());
+    const juce::String text (out.str());
+    EXPECT_TRUE (text.contains (file ("a.wav").getFullPathName() + " -> ")) << text;
+    EXPECT_TRUE (text.contains (file ("broken.wav").getFullPathName() + ": error: ")) << text;
+    EXPECT_FALSE (text.contains (file ("broken.wav").getFullPathName() + " -> ")) << text;
 }
 
 TEST_F (Render, APictureOfEachRenderAtTheStatedSize)
