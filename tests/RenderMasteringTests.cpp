@@ -266,8 +266,13 @@ TEST_F (Render, APictureOfEachRenderAtTheStatedSize)
     for (const auto& name : { "out/a.png", "out/b.png" })
         EXPECT_EQ (sizeOf (file (name)), expected) << name;
 
-    // A name for one picture does not fit a batch.
+    // A name for one picture does not fit a batch; a picture with nowhere to go stops the render
+    // before anything is written.
     EXPECT_EQ (run ({ "--out-dir", file ("out").getFullPathName(), file ("a.wav").getFullPathName(), "--plot", "x.png" }), 2);
+    EXPECT_EQ (run ({ file ("a.wav").getFullPathName(), file ("lost.wav").getFullPathName(), "--plot",
+                      file ("nowhere/lost.png").getFullPathName() }),
+               2);
+    EXPECT_FALSE (file ("lost.wav").exists());
 }
 
 TEST_F (Render, AnalyzeMeasuresAndWritesNothing)
@@ -278,6 +283,7 @@ TEST_F (Render, AnalyzeMeasuresAndWritesNothing)
     ASSERT_TRUE (file ("broken.wav").replaceWithText ("not audio"));
     const auto before = folderContents();
 
+    EXPECT_EQ (run ({ "--analyze", file ("mix.wav").getFullPathName(), file ("missing.wav").getFullPathName() }), 2);
     EXPECT_EQ (run ({ "--analyze", file ("mix.wav").getFullPathName(), file ("broken.wav").getFullPathName(), "--json" }), 1);
     EXPECT_EQ (folderContents(), before);
     EXPECT_TRUE (juce::String (err.str()).contains ("broken.wav")) << err.str();

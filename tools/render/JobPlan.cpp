@@ -20,6 +20,8 @@ namespace
             throw Failure { "output '" + options.output + "' is a folder", commandLineExitCode };
         if (options.plot)
             job.plot = options.plotFile.isNotEmpty() ? systemPath (options.plotFile) : plotFileFor (job.output);
+        if (job.plot && ! job.plot->getParentDirectory().isDirectory())
+            throw Failure { "the folder for the picture '" + job.plot->getFullPathName() + "' does not exist", commandLineExitCode };
         return job;
     }
 

@@ -395,7 +395,10 @@ namespace
         forEachInParallel (options.inputs.size(), jobsFor (options), [&] (int i) {
             try
             {
-                figures[(size_t) i] = analyzeInput (systemPath (options.inputs[i]), options.inputs[i], stop);
+                const auto input = systemPath (options.inputs[i]);
+                if (! input.exists() && ! input.isSymbolicLink())
+                    throw Failure { "input file '" + options.inputs[i] + "' does not exist", commandLineExitCode };
+                figures[(size_t) i] = analyzeInput (input, options.inputs[i], stop);
             }
             catch (const Failure& failure)
             {
