@@ -14,8 +14,6 @@ namespace
     // and the range runs from the 10th to the 95th percentile of the rest.
     constexpr double lraRelativeGateLu = 20.0, lraLowPercentile = 0.10, lraHighPercentile = 0.95;
 
-    double lufsOf (double power) { return powerToLufs (power); }
-
     /** The value at a percentile of sorted values (nearest rank, as the reference meters take it). */
     double percentile (const std::vector<double>& sorted, double p)
     {
@@ -38,7 +36,7 @@ namespace
         std::vector<double> gated;
         for (double p : shortTermPowers)
             if (p >= relativeGate)
-                gated.push_back (lufsOf (p));
+                gated.push_back (powerToLufs (p));
         if (gated.empty())
             return 0.0;
         std::sort (gated.begin(), gated.end());
@@ -107,8 +105,8 @@ ProgramFigures ProgramAnalyzer::figures() const
     {
         const double momentary = windowPower (b, momentaryBlocks);
         const double shortTerm = windowPower (b, shortTermBlocks);
-        f.maxMomentaryLufs = std::max (f.maxMomentaryLufs, lufsOf (momentary));
-        f.maxShortTermLufs = std::max (f.maxShortTermLufs, lufsOf (shortTerm));
+        f.maxMomentaryLufs = std::max (f.maxMomentaryLufs, powerToLufs (momentary));
+        f.maxShortTermLufs = std::max (f.maxShortTermLufs, powerToLufs (shortTerm));
         if (b + 1 >= (size_t) momentaryBlocks)
             f.gating.add (momentary);
         if (b + 1 >= (size_t) shortTermBlocks)
@@ -131,7 +129,7 @@ std::vector<float> ProgramAnalyzer::shortTermTimeline() const
 {
     std::vector<float> lufs;
     for (size_t b = 0; b < blockPowers.size(); ++b)
-        lufs.push_back ((float) lufsOf (windowPower (b, shortTermBlocks)));
+        lufs.push_back ((float) powerToLufs (windowPower (b, shortTermBlocks)));
     return lufs;
 }
 } // namespace orvan::render
