@@ -144,8 +144,10 @@ TEST_F (Render, ATargetThatNeedsNearlyFullDriveIsMet)
     ASSERT_EQ (run ({ mix, file ("top.wav").getFullPathName(), "--set", "drive=23.5", "--json" }), 0);
     const double nearTop = lastJson (out)["integrated_lufs"];
 
-    ASSERT_EQ (run ({ mix, file ("master.wav").getFullPathName(), "--target-lufs", juce::String (nearTop, 2), "--json" }), 0)
+    ASSERT_EQ (run ({ mix, file ("master.wav").getFullPathName(), "--target-lufs", juce::String (nearTop, 2), "--json" }, true), 0)
         << err.str();
+    // One bar on a terminal, naming the pass against the most a search can take.
+    EXPECT_TRUE (juce::String (err.str()).contains ("pass 2 of at most " + juce::String (render::maxSearchPasses))) << err.str();
     const auto json = lastJson (out);
     EXPECT_NEAR (bs1770Integrated ({ signalOf (readAudio (file ("master.wav"))) }, sr), nearTop, 0.1);
     EXPECT_GT ((double) json["drive_db"], 15.0);
