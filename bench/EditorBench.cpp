@@ -2,7 +2,7 @@
 // with audio arriving (the regions that changed, painted) and with nothing moving.
 #include "EditorSnapshot.h"
 #include "ProgramMaterial.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
 #include "ui/OrvanEditor.h"
 

@@ -4,7 +4,7 @@
 #include "ProgramMaterial.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/Oversamplers.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 
 #include <benchmark/benchmark.h>
@@ -151,7 +151,7 @@ int main (int argc, char** argv)
     });
     benchmark::RegisterBenchmark ("Chain/Default4x", [] (benchmark::State& s) { runChain (s, 48000.0, [] (OrvanProcessor&) {}); });
     benchmark::RegisterBenchmark ("Chain/LoudnessMaximo8x", [] (benchmark::State& s) {
-        runChain (s, 48000.0, [] (OrvanProcessor& p) { p.getPresetManager().applyFactoryPreset (15); });
+        runChain (s, 48000.0, [] (OrvanProcessor& p) { p.getSession().getPresetManager().applyFactoryPreset (15); });
     });
     benchmark::RegisterBenchmark ("Chain/EverythingOn8x", [] (benchmark::State& s) { runChain (s, 48000.0, everythingOn); });
     for (int stages = 1; stages <= 3; ++stages)

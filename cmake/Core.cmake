@@ -1,4 +1,4 @@
-# orvan_core: the engine and state code plus the JUCE modules they need, compiled once and
+# orvan_core: the engine, state and host adapter code plus the JUCE modules they need, compiled once and
 # linked by the plug-in, the tests, the benchmarks and the renderer. No editor code lives here.
 
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
@@ -6,6 +6,7 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 
 add_library(orvan_core STATIC
+    source/engine/AllPassNetwork.cpp
     source/engine/Biquad.cpp
     source/engine/ClipCurves.cpp
     source/engine/DrumShaper.cpp
@@ -13,16 +14,18 @@ add_library(orvan_core STATIC
     source/engine/LookAheadLimiter.cpp
     source/engine/LoudnessMeter.cpp
     source/engine/Metering.cpp
-    source/engine/OrvanProcessor.cpp
+    source/engine/MasteringChain.cpp
     source/engine/OutputStage.cpp
     source/engine/Oversamplers.cpp
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp
     source/engine/ToneStage.cpp
     source/engine/WidthStage.cpp
+    source/plugin/OrvanProcessor.cpp
     source/state/Parameters.cpp
     source/state/PluginState.cpp
     source/state/PresetManager.cpp
+    source/state/Session.cpp
     source/state/SettingsFiles.cpp
     source/state/StandaloneSettings.cpp
     source/state/TextBytes.cpp)
@@ -81,5 +84,5 @@ set_source_files_properties(source/engine/ClipCurves.cpp source/engine/ThreeBand
 target_link_libraries(orvan_core INTERFACE PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG)
 
 # Programs without a window (tests, benchmarks, the renderer) get the processor without an editor.
-add_library(orvan_headless OBJECT source/engine/HeadlessEditor.cpp)
+add_library(orvan_headless OBJECT source/plugin/HeadlessEditor.cpp)
 target_link_libraries(orvan_headless PRIVATE orvan_core)

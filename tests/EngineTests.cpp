@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "engine/AllPassNetwork.h"
 #include "engine/Biquad.h"
 #include "engine/DspMath.h"
 #include "engine/LookAheadLimiter.h"
@@ -377,7 +378,9 @@ TEST (Glue, ASteadyProgramIsLevelFromItsFirstSecondsAndAfterASilence)
         const double settled = twoSecondLevel (y[0], latency, sr, 11.5);
         EXPECT_NEAR (twoSecondLevel (y[0], latency, sr, 0.0), settled, 0.2) << "the first two seconds";
         if (silenceStart > 0.0)
+        {
             EXPECT_NEAR (twoSecondLevel (y[0], latency, sr, silenceStart + 1.0), settled, 0.2) << "after the silence";
+        }
     }
 }
 
@@ -505,5 +508,48 @@ TEST (Engines, DrivenTwelveDecibelsStaysUnderTheCeilingInBothEngines)
         const int settled = 19200; // the ceiling glides to its new value over 30 ms
         EXPECT_LE (peakOf (out[0], settled), dbToGain (-1.0f) * 1.00001f) << engine;
         EXPECT_LE (peakOf (out[1], settled), dbToGain (-1.0f) * 1.00001f) << engine;
+    }
+}
+
+// Hosts call reset() when they stop processing (a stop, a seek, a bounce starting): what comes out
+// next must owe nothing to what went in before, not the look-ahead's delay line, not a filter's ring.
+TEST (Reset, SilenceAfterLoudProgramComesOutAsExactZeros)
+{
+    const struct
+    {
+        const char* name;
+        double rate;
+        float os;
+        std::vector<std::pair<const char*, float>> settings;
+    } cases[] = {
+        { "default at 192 kHz (no oversampling)", 192000.0, 0.0f, {} },
+        { "everything on, 2x", 48000.0, 1.0f, {} },
+        { "everything on, 4x", 48000.0, 2.0f, {} },
+        { "everything on, 8x", 48000.0, 3.0f, {} },
+        { "clipper engine, tape, mix and match", 44100.0, 3.0f,
+          { { ParamID::engine, 0.0f }, { ParamID::shape, 3.0f }, { ParamID::mix, 0.5f }, { ParamID::match, 1.0f } } },
+        { "delta", 48000.0, 2.0f, { { ParamID::delta, 1.0f } } },
+        { "bypass", 48000.0, 2.0f, { { ParamID::bypass, 1.0f } } },
+    };
+    const int samples = 24000;
+    const std::vector<std::vector<float>> loud { test::noise (samples, 0.9f, 3u), test::noise (samples, 0.9f, 4u) };
+    const std::vector<std::vector<float>> silence (2, std::vector<float> (4096, 0.0f));
+    for (const auto& c : cases)
+    {
+        auto p = test::makeProcessor (c.rate, 512);
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { ParamID::drive, 12.0f }, { ParamID::glue, 0.8f }, { ParamID::drum, 1.0f }, { ParamID::punch, 6.0f },
+                 { ParamID::air, 0.6f }, { ParamID::lowg, 3.0f }, { ParamID::width, 0.7f }, { ParamID::ms, 1.0f },
+                 { ParamID::os, c.os } })
+            test::setParam (*p, id, value);
+        for (const auto& [id, value] : c.settings)
+            test::setParam (*p, id, value);
+
+        const auto before = test::processSignal (*p, loud, 512);
+        ASSERT_GT (test::peakOf (before[0], samples / 2), 0.1f) << c.name; // it was loud going in
+        p->reset();
+        const auto after = test::processSignal (*p, silence, 512);
+        for (const auto& channel : after)
+            EXPECT_EQ (test::peakOf (channel), 0.0f) << c.name;
     }
 }

@@ -51,7 +51,7 @@ void expectLoudnessMatchesReference (const Signal& x, double sampleRate, const c
     SCOPED_TRACE (juce::String (what) + " at " + juce::String (sampleRate));
     auto p = makeProcessor (sampleRate);
     if (factoryPreset >= 0)
-        p->getPresetManager().applyFactoryPreset (factoryPreset);
+        p->getSession().getPresetManager().applyFactoryPreset (factoryPreset);
     else
         setParam (*p, ParamID::bypass, 1.0f);
     const auto out = processSignal (*p, x, 480);

@@ -220,12 +220,12 @@ TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)
 {
     OrvanProcessor p;
-    EXPECT_FALSE (p.applyTypedValue ("output", "letters"));
-    EXPECT_EQ (p.getUndoDepth(), 0);
-    EXPECT_TRUE (p.applyTypedValue ("output", "-3,5"));
-    EXPECT_EQ (p.getUndoDepth(), 1);
+    EXPECT_FALSE (p.getSession().applyTypedValue ("output", "letters"));
+    EXPECT_EQ (p.getSession().getUndoDepth(), 0);
+    EXPECT_TRUE (p.getSession().applyTypedValue ("output", "-3,5"));
+    EXPECT_EQ (p.getSession().getUndoDepth(), 1);
     EXPECT_NEAR (test::getParam (p, "output"), -3.5f, 1e-5f);
-    p.undoLast();
+    p.getSession().undoLast();
     EXPECT_NEAR (test::getParam (p, "output"), 0.0f, 1e-6f);
 }
 

@@ -17,7 +17,7 @@ class Presets : public ::testing::Test
 protected:
     Presets() { PresetManager::presetsFolder().createDirectory(); } // a user's folder, as a first save leaves it
 
-    PresetManager& presets() { return p.getPresetManager(); }
+    PresetManager& presets() { return p.getSession().getPresetManager(); }
     juce::File presetFile (const juce::String& name) { return PresetManager::presetsFolder().getChildFile (name + ".zelp"); }
     void writeFile (const juce::String& name, const juce::String& xml) { ASSERT_TRUE (presetFile (name).replaceWithText (xml)); }
 

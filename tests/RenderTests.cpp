@@ -28,7 +28,7 @@ TEST_F (Render, MatchesTheProcessorSampleForSample)
         << err.str();
 
     OrvanProcessor direct;
-    direct.getPresetManager().applyFactoryPreset (2);
+    direct.getSession().getPresetManager().applyFactoryPreset (2);
     test::setParam (direct, ParamID::drive, 6.0f);
     test::setParam (direct, ParamID::shape, 2.0f);
     direct.setRateAndBufferSizeDetails (sr, 300);

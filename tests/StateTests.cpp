@@ -70,8 +70,8 @@ struct Snapshot
 
 Snapshot snapshotOf (OrvanProcessor& p)
 {
-    return { allValues (p), p.getPresetManager().getCurrentPresetName(), p.getAbSlot (0),
-             p.getAbSlot (1), p.getAbIndex(), p.getUiScale() };
+    return { allValues (p), p.getSession().getPresetManager().getCurrentPresetName(), p.getSession().getAbSlot (0),
+             p.getSession().getAbSlot (1), p.getSession().getAbIndex(), p.getSession().getUiScale() };
 }
 
 /** A processor with non-default everything. */
@@ -80,10 +80,10 @@ std::unique_ptr<OrvanProcessor> customised()
     auto p = std::make_unique<OrvanProcessor>();
     setParam (*p, ParamID::drive, 7.5f);
     setParam (*p, ParamID::shape, 3.0f);
-    p->toggleAB();
+    p->getSession().toggleAB();
     setParam (*p, ParamID::ceiling, -3.0f);
-    p->getPresetManager().setCurrentPresetName ("Mi preset");
-    p->setUiScale (1.15f);
+    p->getSession().getPresetManager().setCurrentPresetName ("Mi preset");
+    p->getSession().setUiScale (1.15f);
     return p;
 }
 } // namespace
@@ -95,8 +95,8 @@ TEST (State, RoundTrip)
     OrvanProcessor b;
     b.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_EQ (snapshotOf (b), snapshotOf (*a));
-    EXPECT_EQ (b.getAbIndex(), 1);
-    EXPECT_EQ (b.getPresetManager().getCurrentPresetName(), "Mi preset");
+    EXPECT_EQ (b.getSession().getAbIndex(), 1);
+    EXPECT_EQ (b.getSession().getPresetManager().getCurrentPresetName(), "Mi preset");
 }
 
 TEST (State, BlobLayout)
@@ -170,8 +170,8 @@ TEST (State, BitFlippedBlobsNeverCrashOrLeaveTheRanges)
             ASSERT_GE (param->getValue(), 0.0f);
             ASSERT_LE (param->getValue(), 1.0f);
         }
-        ASSERT_GE (p->getAbIndex(), 0);
-        ASSERT_LE (p->getAbIndex(), 1);
+        ASSERT_GE (p->getSession().getAbIndex(), 0);
+        ASSERT_LE (p->getSession().getAbIndex(), 1);
     }
 }
 
@@ -181,12 +181,12 @@ TEST (State, MissingAndOutOfRangeAttributes)
     for (const auto& [attribute, expected] : cases)
     {
         OrvanProcessor p;
-        p.setUiScale (1.2f);
+        p.getSession().setUiScale (1.2f);
         const auto blob = blobFromXml (juce::String ("<ORVANPARAMS") + attribute + "><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>");
         p.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (p.getAbIndex(), expected) << attribute;
-        EXPECT_EQ (p.getUiScale(), 0.0f);
-        EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Init (transparente)");
+        EXPECT_EQ (p.getSession().getAbIndex(), expected) << attribute;
+        EXPECT_EQ (p.getSession().getUiScale(), 0.0f);
+        EXPECT_EQ (p.getSession().getPresetManager().getCurrentPresetName(), "Init (transparente)");
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
         EXPECT_NEAR (getParam (p, ParamID::ceiling), -0.1f, 1e-5f); // missing PARAM: default
     }
@@ -198,9 +198,9 @@ TEST (AB, ASlotThatIsNotOursIsIgnored)
     const auto blob = blobFromXml ("<ORVANPARAMS abB=\"&lt;ORVANPARAMS&gt;&lt;?x?&gt; y&lt;/ORVANPARAMS&gt;\" ab=\"0\">"
                                    "<PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>");
     p.setStateInformation (blob.getData(), (int) blob.getSize());
-    p.toggleAB(); // recalls slot B, which does not parse as ours: nothing changes
+    p.getSession().toggleAB(); // recalls slot B, which does not parse as ours: nothing changes
     EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f);
-    EXPECT_EQ (p.getAbIndex(), 1);
+    EXPECT_EQ (p.getSession().getAbIndex(), 1);
 }
 
 TEST (AB, FirstPressCopiesAndThenSwaps)
@@ -208,36 +208,36 @@ TEST (AB, FirstPressCopiesAndThenSwaps)
     OrvanProcessor p;
     setParam (p, ParamID::drive, 2.0f);
     const auto values = allValues (p);
-    p.toggleAB();
+    p.getSession().toggleAB();
     EXPECT_EQ (allValues (p), values);
-    EXPECT_EQ (p.getAbIndex(), 1);
-    EXPECT_EQ (p.getAbSlot (0), p.getAbSlot (1));
+    EXPECT_EQ (p.getSession().getAbIndex(), 1);
+    EXPECT_EQ (p.getSession().getAbSlot (0), p.getSession().getAbSlot (1));
 
     setParam (p, ParamID::drive, 9.0f); // edit B
-    p.toggleAB();
+    p.getSession().toggleAB();
     EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 2.0f);
-    EXPECT_EQ (p.getAbIndex(), 0);
-    p.toggleAB();
+    EXPECT_EQ (p.getSession().getAbIndex(), 0);
+    p.getSession().toggleAB();
     EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 9.0f);
-    EXPECT_EQ (p.getUndoDepth(), 0);
-    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Default");
+    EXPECT_EQ (p.getSession().getUndoDepth(), 0);
+    EXPECT_EQ (p.getSession().getPresetManager().getCurrentPresetName(), "Default");
 }
 
 TEST (AB, SavedStateStaysBoundedAcrossPressesAndRestores)
 {
     OrvanProcessor p;
-    p.toggleAB();
+    p.getSession().toggleAB();
     const size_t reference = saveState (p).getSize();
     for (int i = 0; i < 100; ++i)
     {
         setParam (p, ParamID::drive, (float) (i % 24));
-        p.toggleAB();
+        p.getSession().toggleAB();
     }
     for (int i = 0; i < 20; ++i)
     {
         const auto blob = saveState (p);
         p.setStateInformation (blob.getData(), (int) blob.getSize());
-        p.toggleAB();
+        p.getSession().toggleAB();
     }
     EXPECT_LT (saveState (p).getSize(), reference + 200);
 }
@@ -246,41 +246,38 @@ TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
 {
     OrvanProcessor p;
     for (int i = 0; i < 60; ++i)
-    {
-        setParam (p, ParamID::output, (float) -i * 0.1f);
-        p.pushUndoSnapshot();
-    }
-    EXPECT_EQ (p.getUndoDepth(), 50);
-    p.toggleAB();
-    const auto slotA = p.getAbSlot (0);
-    p.getPresetManager().setCurrentPresetName ("X");
+        p.getSession().edit ([&p, i] { setParam (p, ParamID::output, (float) -(i + 1) * 0.1f); });
+    EXPECT_EQ (p.getSession().getUndoDepth(), 50);
+    p.getSession().toggleAB();
+    const auto slotA = p.getSession().getAbSlot (0);
+    p.getSession().getPresetManager().setCurrentPresetName ("X");
 
     for (int i = 59; i >= 10; --i)
     {
-        p.undoLast();
+        p.getSession().undoLast();
         ASSERT_NEAR (getParam (p, ParamID::output), -i * 0.1f, 1e-4f);
     }
-    EXPECT_EQ (p.getUndoDepth(), 0);
+    EXPECT_EQ (p.getSession().getUndoDepth(), 0);
     setParam (p, ParamID::output, 5.0f);
-    p.undoLast(); // the 51st does nothing
+    p.getSession().undoLast(); // the 51st does nothing
     EXPECT_FLOAT_EQ (getParam (p, ParamID::output), 5.0f);
-    EXPECT_EQ (p.getAbSlot (0), slotA);
-    EXPECT_EQ (p.getPresetManager().getCurrentPresetName(), "Default"); // the name every step was taken with
+    EXPECT_EQ (p.getSession().getAbSlot (0), slotA);
+    EXPECT_EQ (p.getSession().getPresetManager().getCurrentPresetName(), "Default"); // the name every step was taken with
 }
 
 TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
 {
     auto p = makeProcessor();
-    auto& presets = p->getPresetManager();
+    auto& presets = p->getSession().getPresetManager();
     const auto pick = [&] (const char* name) {
         const auto& all = factoryPresets();
         const auto it = std::find_if (all.begin(), all.end(), [name] (const FactoryPreset& f) { return juce::String (f.name) == name; });
-        p->editWithUndo ([&] { presets.applyFactoryPreset ((int) (it - all.begin())); });
+        p->getSession().edit ([&] { presets.applyFactoryPreset ((int) (it - all.begin())); });
     };
     pick ("Master Fuerte");
-    p->toggleAB(); // B
+    p->getSession().toggleAB(); // B
     pick ("Loudness Maximo");
-    p->toggleAB(); // A
+    p->getSession().toggleAB(); // A
     EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
     EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 5.5f);
 
@@ -288,18 +285,18 @@ TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
     const auto blob = saveState (*p);
     auto q = makeProcessor();
     q->setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_EQ (q->getPresetManager().getCurrentPresetName(), "Master Fuerte");
-    q->toggleAB();
-    EXPECT_EQ (q->getPresetManager().getCurrentPresetName(), "Loudness Maximo");
+    EXPECT_EQ (q->getSession().getPresetManager().getCurrentPresetName(), "Master Fuerte");
+    q->getSession().toggleAB();
+    EXPECT_EQ (q->getSession().getPresetManager().getCurrentPresetName(), "Loudness Maximo");
     EXPECT_FLOAT_EQ (getParam (*q, ParamID::drive), 9.0f);
 
     // Undo brings back the settings and the name they had: Loudness Maximo was picked over Master
     // Fuerte (on B), and Master Fuerte over the defaults.
-    p->toggleAB(); // B: Loudness Maximo
-    p->undoLast();
+    p->getSession().toggleAB(); // B: Loudness Maximo
+    p->getSession().undoLast();
     EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
     EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 5.5f);
-    p->undoLast();
+    p->getSession().undoLast();
     EXPECT_EQ (presets.getCurrentPresetName(), "Default");
     EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 0.0f);
 
@@ -310,22 +307,22 @@ TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
     xml->setAttribute ("abB", old->getParameters().copyState().createXml()->toString());
     const auto oldBlob = blobFromXml (xml->toString());
     old->setStateInformation (oldBlob.getData(), (int) oldBlob.getSize());
-    old->toggleAB();
-    EXPECT_EQ (old->getPresetManager().getCurrentPresetName(), "Mi mezcla");
+    old->getSession().toggleAB();
+    EXPECT_EQ (old->getSession().getPresetManager().getCurrentPresetName(), "Mi mezcla");
 }
 
 TEST (Undo, AnEditThatChangesNothingLeavesNoStep)
 {
     auto p = makeProcessor();
-    auto& presets = p->getPresetManager();
-    p->editWithUndo ([&] { presets.applyFactoryPreset (3); });
-    EXPECT_EQ (p->getUndoDepth(), 1);
-    p->editWithUndo ([&] { presets.applyFactoryPreset (3); }); // the preset already loaded
-    p->editWithUndo ([] {});
-    EXPECT_EQ (p->getUndoDepth(), 1);
+    auto& presets = p->getSession().getPresetManager();
+    p->getSession().edit ([&] { presets.applyFactoryPreset (3); });
+    EXPECT_EQ (p->getSession().getUndoDepth(), 1);
+    p->getSession().edit ([&] { presets.applyFactoryPreset (3); }); // the preset already loaded
+    p->getSession().edit ([] {});
+    EXPECT_EQ (p->getSession().getUndoDepth(), 1);
     // The same settings under another name are a change: the header shows it.
-    p->editWithUndo ([&] { presets.setCurrentPresetName ("Copia"); });
-    EXPECT_EQ (p->getUndoDepth(), 2);
+    p->getSession().edit ([&] { presets.setCurrentPresetName ("Copia"); });
+    EXPECT_EQ (p->getSession().getUndoDepth(), 2);
 }
 
 TEST (State, AudioKeepsRunningWhileTheMessageThreadSavesAndRestores)
@@ -351,11 +348,10 @@ TEST (State, AudioKeepsRunningWhileTheMessageThreadSavesAndRestores)
     {
         const auto blob = saveState (*p);
         p->setStateInformation (blob.getData(), (int) blob.getSize());
-        p->toggleAB();
-        p->pushUndoSnapshot();
-        setParam (*p, ParamID::drive, (float) (i % 12));
-        p->undoLast();
-        p->getPresetManager().applyFactoryPreset (i % 16);
+        p->getSession().toggleAB();
+        p->getSession().edit ([&p, i] { setParam (*p, ParamID::drive, (float) (i % 12)); });
+        p->getSession().undoLast();
+        p->getSession().getPresetManager().applyFactoryPreset (i % 16);
         p->resetMeters();
     }
     stop = true;
@@ -508,8 +504,8 @@ TEST_F (SettingsFiles, HostileFilesNeverBlockNorGrowAndTakeTheirDefaults)
         // so the reads run aside and a generous deadline turns a hang into a failure.
         auto reads = std::async (std::launch::async, [&] {
             OrvanProcessor p;
-            const bool loaded = p.getPresetManager().loadPresetFile (preset);
-            return std::make_tuple (p.getThemeIndex(), readWindowScale(), loaded, p.getPresetManager().getCurrentPresetName());
+            const bool loaded = p.getSession().getPresetManager().loadPresetFile (preset);
+            return std::make_tuple (p.getSession().getThemeIndex(), readWindowScale(), loaded, p.getSession().getPresetManager().getCurrentPresetName());
         });
         if (reads.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
         {
@@ -651,8 +647,8 @@ TEST_F (SettingsFiles, ProcessorReadsAndWritesTheTheme)
 {
     ASSERT_TRUE (writeThemeIndex (4));
     OrvanProcessor p;
-    EXPECT_EQ (p.getThemeIndex(), 4);
-    p.setThemeIndex (2);
+    EXPECT_EQ (p.getSession().getThemeIndex(), 4);
+    p.getSession().setThemeIndex (2);
     EXPECT_EQ (readThemeIndex(), 2);
 }
 
@@ -706,13 +702,13 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
         xml->setAttribute ("abB", stateWithValues (*q, value));
         const auto withSlot = blobFromXml (xml->toString());
         q->setStateInformation (withSlot.getData(), (int) withSlot.getSize());
-        q->toggleAB();
+        q->getSession().toggleAB();
         EXPECT_TRUE (everyValueFinite (*q));
         EXPECT_TRUE (outputIsFinite (*q));
 
         // A snapshot, as undo restores it.
         auto r = makeProcessor();
-        StateHistory history (r->getParameters(), r->getPresetManager());
+        StateHistory history (r->getParameters(), r->getSession().getPresetManager());
         EXPECT_TRUE (history.restoreSnapshot (stateWithValues (*r, value)));
         EXPECT_TRUE (everyValueFinite (*r));
     }
@@ -743,7 +739,7 @@ TEST (State, HostileXmlIsRefusedBeforeParsing)
     EXPECT_EQ (xmlNestingDepth ("<a><b x=\"<c>\"/><c><d/></c></a>"), 3);
 
     // In a slot too: the A/B press finds nothing it can restore.
-    StateHistory history (p->getParameters(), p->getPresetManager());
+    StateHistory history (p->getParameters(), p->getSession().getPresetManager());
     EXPECT_FALSE (history.restoreSnapshot (deep));
 }
 
@@ -774,7 +770,7 @@ TEST (State, SavingAndRestoringOnOneThreadWhileTheEditorUsesAbAndUndoOnAnother)
     // A host may call these from a thread other than the editor's; the state lock keeps the slots,
     // the history and the scale whole (the thread sanitizer build checks this for races).
     auto p = makeProcessor();
-    p->setUiScale (0.8f); // every saved state then holds one of the two scales the editor sets
+    p->getSession().setUiScale (0.8f); // every saved state then holds one of the two scales the editor sets
     std::atomic<bool> done { false };
     std::thread host ([&] {
         for (int i = 0; i < 100; ++i)
@@ -787,15 +783,15 @@ TEST (State, SavingAndRestoringOnOneThreadWhileTheEditorUsesAbAndUndoOnAnother)
     int presses = 0;
     while (! done.load() || presses < 20)
     {
-        p->toggleAB();
-        p->pushUndoSnapshot();
-        p->setUiScale (presses % 2 == 0 ? 0.8f : 1.2f);
-        p->undoLast();
-        EXPECT_LE (p->getUndoDepth(), StateHistory::maxUndoSteps);
+        p->getSession().toggleAB();
+        p->getSession().edit ([&p, presses] { setParam (*p, ParamID::drive, (float) (presses % 12)); });
+        p->getSession().setUiScale (presses % 2 == 0 ? 0.8f : 1.2f);
+        p->getSession().undoLast();
+        EXPECT_LE (p->getSession().getUndoDepth(), StateHistory::maxUndoSteps);
         ++presses;
     }
     host.join();
-    EXPECT_TRUE (p->getUiScale() == 0.8f || p->getUiScale() == 1.2f);
+    EXPECT_TRUE (p->getSession().getUiScale() == 0.8f || p->getSession().getUiScale() == 1.2f);
 }
 
 TEST_F (SettingsFiles, NumbersReadTheSameInADecimalCommaLocale)

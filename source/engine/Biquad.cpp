@@ -1,6 +1,5 @@
 #include "engine/Biquad.h"
 
-#include "engine/StereoBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,29 +130,4 @@ BiquadCoefficients crossoverAllPass (double freqHz, double sampleRate)
     return { pole.a2, pole.a1, 1.0, pole.a1, pole.a2 };
 }
 
-void AllPassNetwork::prepare (double sampleRate)
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        at150[ch].c = crossoverAllPass (lowSplitHz, sampleRate);
-        at3000[ch].c = crossoverAllPass (highSplitHz, sampleRate);
-        at150[ch].clear();
-        at3000[ch].clear();
-    }
-}
-
-void AllPassNetwork::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
-{
-    StereoBiquad low, high; // both channels side by side, states in locals for the loop
-    low.load (at150[0], at150[1]);
-    high.load (at3000[0], at3000[1]);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto y = high.process (low.process (StereoBiquad::pairOf (inLeft[i], inRight[i])));
-        outLeft[i] = (float) y.get (0);
-        outRight[i] = (float) y.get (1);
-    }
-    low.store (at150[0], at150[1]);
-    high.store (at3000[0], at3000[1]);
-}
 } // namespace orvan

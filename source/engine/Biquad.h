@@ -45,19 +45,8 @@ double magnitudeDb (const BiquadCoefficients& c, double freqHz, double sampleRat
     second-order all-pass sharing the Butterworth section's poles. */
 BiquadCoefficients crossoverAllPass (double freqHz, double sampleRate);
 
-/** Crossover all-pass at 150 Hz and 3000 Hz: the phase of the three-band split's summed output. */
-struct AllPassNetwork
-{
-    Biquad at150[2], at3000[2];
 
-    void prepare (double sampleRate);
-
-    double process (int channel, double x) noexcept { return at3000[channel].process (at150[channel].process (x)); }
-
-    /** A block of both channels, each result rounded to float as the per-sample form's callers do. */
-    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
-};
-
+/** The three-band split's crossover frequencies. */
 constexpr double lowSplitHz = 150.0;
 constexpr double highSplitHz = 3000.0;
 } // namespace orvan

@@ -231,9 +231,13 @@ void TapeDcBlocker::prepare (double sampleRate) noexcept
 {
     const double p = std::exp (-2.0 * 3.14159265358979323846 * 6.0 / sampleRate);
     for (auto& f : filters)
-    {
         f.c = { 1.0, -1.0, 0.0, -p, 0.0 };
+    reset();
+}
+
+void TapeDcBlocker::reset() noexcept
+{
+    for (auto& f : filters)
         f.clear();
-    }
 }
 } // namespace orvan

@@ -62,6 +62,7 @@ class TapeDcBlocker
 {
 public:
     void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
     float process (int channel, float x) noexcept { return (float) filters[channel].process (x); }
 
 private:

@@ -44,6 +44,11 @@ namespace
 void DrumShaper::prepare (double sr) noexcept
 {
     sampleRate = sr;
+    reset();
+}
+
+void DrumShaper::reset() noexcept
+{
     fast = slow = sustainShort = sustainLong = onsetFast = onsetSlow = 0.0f;
     gain = bodyGain = 1.0f;
 }

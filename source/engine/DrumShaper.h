@@ -8,6 +8,7 @@ class DrumShaper
 {
 public:
     void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
 
     /** Per block, whether or not the shaper runs. Times in ms, amounts in dB. */
     void setParameters (float punchDb, float bodyDb, float attackMs, float releaseMs) noexcept;

@@ -28,6 +28,12 @@ inline float onePoleCoefficient (double tauSeconds, double sampleRate) noexcept
     return (float) std::exp (-1.0 / (tauSeconds * sampleRate));
 }
 
+/** Coefficient of a one-pole average whose time constant is a number of samples, whatever the rate. */
+constexpr double perSampleKeep (double timeConstantSamples) noexcept
+{
+    return 1.0 - 1.0 / timeConstantSamples;
+}
+
 /** Nearest integer with halves rounded away from zero. */
 inline int roundHalfAway (double x) noexcept
 {

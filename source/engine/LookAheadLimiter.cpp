@@ -26,6 +26,14 @@ void LookAheadLimiter::prepare (double sampleRate)
     fastRelease = onePoleCoefficient (fastReleaseSeconds, sampleRate);
     slowRelease = onePoleCoefficient (slowReleaseSeconds, sampleRate);
     followerCoeff = onePoleCoefficient (followerSeconds, sampleRate);
+    reset();
+}
+
+void LookAheadLimiter::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    gainAverage.reset (1.0f);
+    requiredGains.reset();
     envelope = follower = lastAppliedGain = 1.0f;
     writeFrame = 0;
 }

@@ -13,6 +13,7 @@ class LookAheadLimiter
 {
 public:
     void prepare (double sampleRate);
+    void reset() noexcept;
 
     /** One stereo frame. With limiting off the required gain is 1 and the stage settles to a delay. */
     void process (float& left, float& right, float threshold, bool limiting) noexcept;

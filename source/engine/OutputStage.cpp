@@ -9,8 +9,9 @@ namespace orvan
 namespace
 {
     constexpr double matchRampSeconds = 0.4;
-    // The level match's power meters: a one-pole of about 20000 samples.
-    constexpr double meanSquareKeep = 0.99995, meanSquareAdd = 5e-5;
+    // The level match's power meters: a one-pole average over 20000 samples at any rate.
+    constexpr double meanSquareSamples = 20000.0;
+    constexpr double meanSquareKeep = perSampleKeep (meanSquareSamples), meanSquareAdd = 1.0 / meanSquareSamples;
     constexpr double matchFloor = 1e-12;
     constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
     // In Master Limpio the waveform marks every column of a block in which the clipper worked.
@@ -31,7 +32,6 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
         dryResponses[index].prepare (oversamplers[index], maxBlockSize);
         drivenResponses[index].prepare (oversamplers[index], maxBlockSize);
     }
-    oversamplingIndex = 0;
     dryPhase.prepare (sampleRate);
     drivenPhase.prepare (sampleRate);
     dcBlocker.prepare (sampleRate);
@@ -44,6 +44,22 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
     mixAmount.setCurrentAndTargetValue (mix);
     outputGain.setCurrentAndTargetValue (gain);
     matchGain.reset (sampleRate, matchRampSeconds);
+    oversamplingIndex = 0;
+    reset();
+}
+
+void OutputStage::reset() noexcept
+{
+    for (auto* d : { &dryDelay, &drivenDelay, &bypassDelay })
+        d->reset();
+    for (auto* responses : { &dryResponses, &drivenResponses })
+        for (auto& r : *responses)
+            r.reset();
+    dryPhase.reset();
+    drivenPhase.reset();
+    dcBlocker.reset();
+    mixAmount.setCurrentAndTargetValue (mixAmount.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
     matchGain.setCurrentAndTargetValue (1.0f);
     inputMeanSquare = outputMeanSquare = 0.0;
 }

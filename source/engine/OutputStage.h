@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Biquad.h"
+#include "engine/AllPassNetwork.h"
 #include "engine/ClipCurves.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/Metering.h"
@@ -42,6 +42,9 @@ public:
 
     /** New targets for the block (30 ms ramps). */
     void setTargets (float mix, float outputGain) noexcept;
+
+    /** Clears every delay and filter and ends the ramps at their targets. */
+    void reset() noexcept;
 
     /** processed: the clipper's output (L/R, or M/S); dry, driven: the block's input and driven signal.
         Fills output (the pair for the safety limiter) and finalGains; taps and meters get the meter

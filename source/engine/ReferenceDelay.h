@@ -21,6 +21,13 @@ public:
         writeIndex = 0;
     }
 
+    void reset() noexcept
+    {
+        for (auto& channel : lines)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+        writeIndex = 0;
+    }
+
     void setDelay (int samples) noexcept { delay = std::clamp (samples, 0, maxDelay); }
     int getDelay() const noexcept { return delay; }
 

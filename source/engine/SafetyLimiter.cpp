@@ -150,9 +150,18 @@ void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
     halfway.assign (bufferSize, 0.0f);
     peaks.assign ((size_t) (maxBlockSize + run), 0.0f);
     requiredGains.prepare (holdSamples);
-    smoothed = 1.0f;
     gainAverage.prepare (holdSamples, 1.0f);
     releaseCoeff = onePoleCoefficient (releaseSeconds, sampleRate);
+    reset();
+}
+
+void SafetyLimiter::reset() noexcept
+{
+    for (auto* buffer : { &history[0], &history[1], &halfway, &peaks })
+        std::fill (buffer->begin(), buffer->end(), 0.0f);
+    requiredGains.reset();
+    gainAverage.reset (1.0f);
+    smoothed = 1.0f;
 }
 
 // The loops below work on eight consecutive positions at a time, in vectors written out (the

@@ -29,6 +29,7 @@ public:
     using FineTable = std::array<std::array<float, fineTaps>, finePoints>;
 
     void prepare (double sampleRate, int maxBlockSize);
+    void reset() noexcept;
 
     /** Writes each pair of a block, returning in its place the pair written 75 samples earlier. The
         gain is applied only when applyGain is set; the analysis runs either way so it stays current. */

@@ -15,6 +15,12 @@ public:
     {
         holdLength = length;
         queue.assign ((size_t) length + 2, Entry {});
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        std::fill (queue.begin(), queue.end(), Entry {});
         head = count = 0;
         pushed = 0;
     }
@@ -57,7 +63,13 @@ public:
     void prepare (int length, float initial)
     {
         values.assign ((size_t) length, initial);
-        sum = (double) initial * length;
+        reset (initial);
+    }
+
+    void reset (float initial) noexcept
+    {
+        std::fill (values.begin(), values.end(), initial);
+        sum = (double) initial * (double) values.size();
         slot = 0;
     }
 

@@ -44,22 +44,30 @@ void ThreeBandGlue::prepare (double sampleRate)
                                                       lowPass3000, highPass3000, highPass3000 };
     for (int n = 0; n < numSections; ++n)
         for (auto& channel : sections[n])
-        {
             channel.c = designs[n];
-            channel.clear();
-        }
 
     for (int k = 0; k < numBands; ++k)
     {
         attack[k] = onePoleCoefficient (bands[k].attackMs * 0.001, sampleRate);
         release[k] = onePoleCoefficient (bands[k].releaseMs * 0.001, sampleRate);
-        envelope[k] = reduction[k] = activity[k] = 0.0f;
-        restartAverages (k);
     }
     meanSquareCoeff = onePoleCoefficient (meanSquareSeconds, sampleRate);
     reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
     restartAfterSamples = (int) std::lround (restartAfterSilenceSeconds * sampleRate);
     activityRelease = onePoleCoefficient (activityReleaseSeconds, sampleRate);
+    reset();
+}
+
+void ThreeBandGlue::reset() noexcept
+{
+    for (auto& section : sections)
+        for (auto& channel : section)
+            channel.clear();
+    for (int k = 0; k < numBands; ++k)
+    {
+        envelope[k] = reduction[k] = peakReduction[k] = activity[k] = 0.0f;
+        restartAverages (k);
+    }
 }
 
 void ThreeBandGlue::restartAverages (int k) noexcept

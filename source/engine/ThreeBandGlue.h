@@ -13,6 +13,7 @@ public:
     static constexpr int numBands = 3;
 
     void prepare (double sampleRate);
+    void reset() noexcept;
 
     /** A block in place; glue holds each sample's smoothed amount 0..1. */
     void process (float* left, float* right, const float* glue, int numSamples) noexcept;

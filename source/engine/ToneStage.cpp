@@ -1,5 +1,6 @@
 #include "engine/ToneStage.h"
 
+#include "engine/DspMath.h"
 #include "engine/StereoBiquad.h"
 #include "engine/VectorMath.h"
 
@@ -16,7 +17,8 @@ namespace
     constexpr float airOn = 0.0005f;
     constexpr double exciterInputHz = 3200.0;
     constexpr double exciterOutputHz = 5000.0;
-    constexpr double exciterRise = 0.995, exciterFall = 0.9995;
+    // The exciter's envelope rises over 200 samples and falls over 2000, whatever the rate.
+    constexpr double exciterRise = perSampleKeep (200.0), exciterFall = perSampleKeep (2000.0);
     constexpr double exciterFloor = 1e-5;
     constexpr double exciterMix = 0.7;
     // The two half-band pairs around the exciter's non-linearity, transitions normalised to their own
@@ -57,15 +59,6 @@ double toneResponseDb (const ToneSettings& settings, double freqHz, double sampl
 void ToneStage::prepare (double sr)
 {
     sampleRate = sr;
-    for (auto& channel : chain)
-        for (auto& b : channel)
-            b.clear();
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        exciterInput[ch].clear();
-        exciterOutput[ch].clear();
-    }
-    exciterEnvelope = 0.0;
     for (int s = 0; s < 2; ++s)
     {
         const float transition = s == 0 ? firstTransition : secondTransition;
@@ -75,12 +68,27 @@ void ToneStage::prepare (double sr)
     const double top = std::min (topHz, topOfNyquist * sr);
     for (auto& channel : exciterTop)
         for (int k = 0; k < 2; ++k)
-        {
             channel[k].c = lowPassSection (top, butterworthQ[k], sr);
-            channel[k].clear();
-        }
+    reset();
     cached.balance = 99.0f;
     setSettings ({});
+}
+
+void ToneStage::reset() noexcept
+{
+    for (auto& channel : chain)
+        for (auto& b : channel)
+            b.clear();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        exciterInput[ch].clear();
+        exciterOutput[ch].clear();
+        for (auto& section : exciterTop[ch])
+            section.clear();
+    }
+    for (auto& stage : exciterStages)
+        stage.reset();
+    exciterEnvelope = 0.0;
 }
 
 void ToneStage::setSettings (const ToneSettings& s) noexcept

@@ -29,6 +29,7 @@ public:
     static constexpr int chainLength = 6;
 
     void prepare (double sampleRate);
+    void reset() noexcept;
 
     /** Per block; redesigns only when a value moved by 0.0001 or more. */
     void setSettings (const ToneSettings& settings) noexcept;

@@ -15,9 +15,14 @@ namespace
 void WidthStage::prepare (double sr) noexcept
 {
     sampleRate = sr;
-    sideShelf.clear();
+    reset();
     cachedWidth = -1.0f;
     setWidth (0.0f);
+}
+
+void WidthStage::reset() noexcept
+{
+    sideShelf.clear();
 }
 
 void WidthStage::setWidth (float width) noexcept

@@ -9,6 +9,7 @@ class WidthStage
 {
 public:
     void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
 
     /** Per block; width 0..1. Redesigns only when it moved by 0.0001 or more. */
     void setWidth (float width) noexcept;

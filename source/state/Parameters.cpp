@@ -9,7 +9,6 @@ namespace orvan
 namespace
 {
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-    using Format = juce::String (*) (float);
     constexpr int versionHint = 1;
 
     /** A float parameter whose typed text (a host's text entry) is read as the value entry reads it,
@@ -44,24 +43,20 @@ namespace
         }
     };
 
-    void addFloat (Layout& layout, const char* id, const char* name, float start, float end, float interval,
-                   float skew, float defaultValue, Format format)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
     {
+        const juce::ParameterID id { spec.id, versionHint };
+        if (spec.format == TextFormat::toggle)
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+        if (spec.format == TextFormat::choice)
+            return std::make_unique<ChoiceParameter> (id, spec.name, juce::StringArray::fromTokens (spec.choices, "|", ""),
+                                                      (int) spec.defaultValue);
+        const auto format = spec.format;
         auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-            [format] (float value, int) { return format (value); });
-        layout.add (std::make_unique<FloatParameter> (juce::ParameterID { id, versionHint }, name,
-                                                      juce::NormalisableRange<float> (start, end, interval, skew),
-                                                      defaultValue, attributes));
-    }
-
-    void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
-    {
-        layout.add (std::make_unique<ChoiceParameter> (juce::ParameterID { id, versionHint }, name, choices, defaultIndex));
-    }
-
-    void addBool (Layout& layout, const char* id, const char* name)
-    {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, false));
+            [format] (float value, int) { return formatValue (format, value); });
+        return std::make_unique<FloatParameter> (id, spec.name,
+                                                 juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew),
+                                                 spec.defaultValue, attributes);
     }
 
     juce::String oneDecimal (float value) { return juce::String (value, 1); }
@@ -69,35 +64,25 @@ namespace
 
 Layout createParameterLayout()
 {
-    namespace P = ParamID;
     Layout layout;
-    addFloat (layout, P::drive, "Drive", 0.0f, 24.0f, 0.01f, 0.6f, 0.0f, formatSignedDb);
-    addFloat (layout, P::ceiling, "Techo", -12.0f, 0.0f, 0.01f, 2.0f, -0.1f, formatDbfs);
-    addFloat (layout, P::soft, "Suavidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.35f, formatPercent);
-    addChoice (layout, P::shape, "Forma", { "Duro", "Suave", "Redondo", "Cinta" }, 1);
-    addFloat (layout, P::output, "Salida", -24.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::mix, "Mix", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, formatPercent);
-    addBool (layout, P::drum, "Modo Drums");
-    addFloat (layout, P::punch, "Golpe", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::attack, "Ataque", 0.5f, 50.0f, 0.01f, 0.5f, 8.0f, formatMilliseconds);
-    addFloat (layout, P::body, "Cuerpo", -12.0f, 12.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::release, "Suelta", 20.0f, 500.0f, 0.1f, 0.5f, 120.0f, formatMilliseconds);
-    addFloat (layout, P::link, "Stereo Link", 0.0f, 1.0f, 0.001f, 1.0f, 1.0f, formatPercent);
-    addBool (layout, P::ms, "Mid / Side");
-    addChoice (layout, P::os, "Oversampling", { "Auto", "2x", "4x", "8x" }, 0);
-    addBool (layout, P::match, "Igualar volumen");
-    addBool (layout, P::delta, "Solo recorte");
-    addBool (layout, P::bypass, "Bypass");
-    addChoice (layout, P::engine, "Motor", { "Clipper", "Master Limpio" }, 1);
-    addFloat (layout, P::glue, "Densidad", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f, formatPercent);
-    addFloat (layout, P::balance, "Balance", -1.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatBalance);
-    addFloat (layout, P::lowg, "Graves", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::midg, "Medios", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::highg, "Agudos", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f, formatSignedDb);
-    addFloat (layout, P::air, "Brillo", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatPercent);
-    addFloat (layout, P::width, "Ancho", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, formatPercent);
-    addFloat (layout, P::clipshare, "Recorte", 0.0f, 6.0f, 0.01f, 1.0f, 1.0f, formatSignedDb);
+    for (const auto& spec : parameterTable)
+        layout.add (makeParameter (spec));
     return layout;
+}
+
+juce::String formatValue (TextFormat format, float value)
+{
+    switch (format)
+    {
+        case TextFormat::signedDb: return formatSignedDb (value);
+        case TextFormat::dbfs: return formatDbfs (value);
+        case TextFormat::percent: return formatPercent (value);
+        case TextFormat::milliseconds: return formatMilliseconds (value);
+        case TextFormat::balance: return formatBalance (value);
+        case TextFormat::choice:
+        case TextFormat::toggle: break;
+    }
+    return juce::String (value);
 }
 
 juce::String formatSignedDb (float value)
@@ -129,11 +114,8 @@ juce::String formatBalance (float value)
 
 bool isPercentParameter (const juce::String& id)
 {
-    namespace P = ParamID;
-    for (auto* percentId : { P::soft, P::mix, P::link, P::glue, P::air, P::balance, P::width })
-        if (id == percentId)
-            return true;
-    return false;
+    const auto* spec = findSpec (id.toStdString());
+    return spec != nullptr && (spec->format == TextFormat::percent || spec->format == TextFormat::balance);
 }
 
 namespace

@@ -1,48 +1,20 @@
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
 namespace orvan
 {
-/** Parameter IDs. They are stored in saved states and preset files: never rename them. */
-namespace ParamID
-{
-    inline constexpr const char* drive = "drive";
-    inline constexpr const char* ceiling = "ceiling";
-    inline constexpr const char* soft = "soft";
-    inline constexpr const char* shape = "shape";
-    inline constexpr const char* output = "output";
-    inline constexpr const char* mix = "mix";
-    inline constexpr const char* drum = "drum";
-    inline constexpr const char* punch = "punch";
-    inline constexpr const char* attack = "attack";
-    inline constexpr const char* body = "body";
-    inline constexpr const char* release = "release";
-    inline constexpr const char* link = "link";
-    inline constexpr const char* ms = "ms";
-    inline constexpr const char* os = "os";
-    inline constexpr const char* match = "match";
-    inline constexpr const char* delta = "delta";
-    inline constexpr const char* bypass = "bypass";
-    inline constexpr const char* engine = "engine";
-    inline constexpr const char* glue = "glue";
-    inline constexpr const char* balance = "balance";
-    inline constexpr const char* lowg = "lowg";
-    inline constexpr const char* midg = "midg";
-    inline constexpr const char* highg = "highg";
-    inline constexpr const char* air = "air";
-    inline constexpr const char* width = "width";
-    inline constexpr const char* clipshare = "clipshare";
-} // namespace ParamID
-
-constexpr int numParameters = 26;
-
-/** The 26 parameters in host order. */
+/** The parameters of the table, in host order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-// Value-to-text formats of the float parameters.
+/** A decimal parameter's value as it reads (the table's text format). */
+juce::String formatValue (TextFormat format, float value);
+
+// The text formats one by one.
 juce::String formatSignedDb (float value);
 juce::String formatDbfs (float value);
 juce::String formatPercent (float value);

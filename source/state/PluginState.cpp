@@ -44,7 +44,7 @@ void writeStateBlob (juce::AudioProcessorValueTreeState& parameters, const State
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-std::optional<RestoredState> readStateBlob (const void* data, int size, const juce::Identifier& stateType)
+std::optional<RestoredState> readStateBlob (const void* data, int size, const juce::Identifier& rootType)
 {
     if (data == nullptr || size <= blobHeaderSize)
         return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     if (! text)
         return std::nullopt;
     const auto xml = parseXmlText (*text);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType.toString()))
         return std::nullopt;
 
     RestoredState restored;

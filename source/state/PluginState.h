@@ -18,6 +18,9 @@ struct StateExtras
     float uiScale = 0.0f;
 };
 
+/** The state tree's type, the root of every stored state. */
+inline const juce::Identifier stateType { "ORVANPARAMS" };
+
 /** Attribute names of the state root. */
 namespace StateAttr
 {
@@ -39,7 +42,7 @@ struct RestoredState
     juce::ValueTree tree;
     StateExtras extras;
 };
-std::optional<RestoredState> readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
+std::optional<RestoredState> readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType);
 
 /** A/B comparison slots and the undo history. Message thread only. A snapshot carries the name of
     the preset it was taken with, so a slot or an undo step that comes back brings its name along. */

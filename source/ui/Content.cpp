@@ -1,7 +1,7 @@
 #include "ui/Content.h"
 
 #include "engine/DspMath.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "state/PresetManager.h"
 #include "ui/FileBrowser.h"
@@ -60,7 +60,7 @@ Content::Content (OrvanProcessor& p)
       valueEntry (
           *this,
           [this] (const juce::String& id, const juce::String& typed) {
-              processor.applyTypedValue (id, typed);
+              processor.getSession().applyTypedValue (id, typed);
               repaintAll();
           },
           [this] { return now(); })
@@ -98,8 +98,8 @@ void Content::createControls()
 void Content::addControl (std::unique_ptr<ParameterControl> control)
 {
     control->themeSource = [this]() -> const Theme& { return theme(); };
-    control->onGestureStart = [this] { pendingUndoStep = processor.captureUndoSnapshot(); };
-    control->onGestureEnd = [this] (bool changed) { keepPendingUndoStep (changed); };
+    control->onGestureStart = [this] { processor.getSession().beginGesture(); };
+    control->onGestureEnd = [this] (bool) { processor.getSession().endGesture(); };
     control->onEditRequest = [this] (ParameterControl& source, juce::RangedAudioParameter& parameter,
                                      juce::Rectangle<float> area) {
         openValueEntry (parameter, area + source.getPosition().toFloat());
@@ -157,7 +157,7 @@ float Content::plain (const char* parameterId) const
 
 const Theme& Content::theme() const
 {
-    return getTheme (processor.getThemeIndex());
+    return getTheme (processor.getSession().getThemeIndex());
 }
 
 void Content::paint (juce::Graphics& g)
@@ -196,7 +196,7 @@ void Content::paintBackdrop (juce::Graphics& g)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Rectangle<int> size (juce::roundToInt (layout::baseWidth * pixelScale),
                                      juce::roundToInt (layout::baseHeight * pixelScale));
-    const int themeIndex = juce::jlimit (0, numThemes - 1, processor.getThemeIndex());
+    const int themeIndex = juce::jlimit (0, numThemes - 1, processor.getSession().getThemeIndex());
     if (backdrop.getBounds() != size || backdropTheme != themeIndex)
     {
         backdrop = renderBackdrop (size);
@@ -419,7 +419,7 @@ void Content::beginLinkDrag (float y)
     if (link == nullptr)
         return;
     // One change gesture for the whole drag, so hosts see it as one touch, and one undo step if it moved.
-    pendingUndoStep = processor.captureUndoSnapshot();
+    processor.getSession().beginGesture();
     link->beginChangeGesture();
     linkDrag = { true, link->getValue(), y };
 }
@@ -432,15 +432,8 @@ void Content::endLinkDrag()
     if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
     {
         link->endChangeGesture();
-        keepPendingUndoStep (link->getValue() != linkDrag.startValue);
+        processor.getSession().endGesture();
     }
-}
-
-void Content::keepPendingUndoStep (bool changed)
-{
-    if (changed && pendingUndoStep.isNotEmpty())
-        processor.pushUndoSnapshot (pendingUndoStep);
-    pendingUndoStep = {};
 }
 
 void Content::setParameterFromEditor (const juce::String& parameterId, float plainValue)
@@ -448,7 +441,7 @@ void Content::setParameterFromEditor (const juce::String& parameterId, float pla
     auto* parameter = processor.getParameters().getParameter (parameterId);
     // No gesture reaches the host for a value that is already there.
     if (parameter != nullptr && orvan::wouldChange (*parameter, plainValue))
-        processor.editWithUndo ([parameter, plainValue] { orvan::setParameterPlain (*parameter, plainValue); });
+        processor.getSession().edit ([parameter, plainValue] { orvan::setParameterPlain (*parameter, plainValue); });
     repaint();
 }
 
@@ -491,7 +484,7 @@ void Content::saveDialogClosed (int result, const juce::String& name)
     {
         using Result = orvan::PresetManager::SaveResult;
         // Nothing was saved unless it says so: the dialog stays for another answer.
-        switch (processor.getPresetManager().savePresetFile (name, result == SaveDialog::replaceResult))
+        switch (processor.getSession().getPresetManager().savePresetFile (name, result == SaveDialog::replaceResult))
         {
             case Result::saved: break;
             case Result::wouldReplace:

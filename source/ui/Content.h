@@ -158,7 +158,6 @@ private:
     void createControls();
     void addControl (std::unique_ptr<ParameterControl> control);
     void endLinkDrag();
-    void keepPendingUndoStep (bool changed);
     void saveDialogClosed (int result, const juce::String& name);
 
     struct LinkDrag
@@ -169,7 +168,6 @@ private:
 
     /** The state before a press on a control or the link value, kept as an undo step only if the
         press changes something. */
-    juce::String pendingUndoStep;
 
     HitZones zones;
     WaveformHistory waveform;

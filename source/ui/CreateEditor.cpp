@@ -1,4 +1,4 @@
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "ui/OrvanEditor.h"
 
 juce::AudioProcessorEditor* OrvanProcessor::createEditor()

@@ -1,5 +1,5 @@
 #include "engine/DspMath.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/Content.h"
 #include "ui/DisplayGeometry.h"

@@ -1,6 +1,6 @@
 #include "ui/Footer.h"
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/Content.h"
 #include "ui/Regions.h"

@@ -1,6 +1,6 @@
 #include "ui/Header.h"
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/PresetManager.h"
 #include "ui/Content.h"
 #include "ui/Regions.h"
@@ -63,7 +63,7 @@ namespace
         content.buttonBox (g, presetBox, {}, false, 10.0f);
         content.text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
         const auto notice = content.presetNotice();
-        content.fittedText (g, notice.isNotEmpty() ? notice : processor.getPresetManager().getCurrentPresetName(),
+        content.fittedText (g, notice.isNotEmpty() ? notice : processor.getSession().getPresetManager().getCurrentPresetName(),
                             presetNameArea, 11.5f, bold, notice.isNotEmpty() ? t.danger : t.text, juce::Justification::centredLeft);
         // Each arrow centred on its own click zone, where the pointer goes for it.
         content.text (g, utf8 ("\xe2\x97\x82"), previousZone, 11.0f, regular, t.textDim, juce::Justification::centred);
@@ -74,7 +74,7 @@ namespace
         content.text (g, t.getName() + utf8 (" \xe2\x96\xbe"), { 830.0f, 25.0f, 116.0f, 38.0f }, 11.5f, bold, t.text,
                       juce::Justification::centredLeft, 1.5f);
 
-        content.buttonBox (g, abBox, abText (processor.getAbIndex()), false, 11.0f);
+        content.buttonBox (g, abBox, abText (processor.getSession().getAbIndex()), false, 11.0f);
         content.buttonBox (g, undoBox, utf8 ("\xe2\x86\xb6"), false, 15.0f);
         content.buttonBox (g, settingsBox, utf8 ("\xe2\x9a\x99"), false, 15.0f);
     }
@@ -84,7 +84,7 @@ namespace
         auto& processor = content.getProcessor();
         const auto step = [&content, &processor] (int delta) {
             return [&content, &processor, delta] (const juce::MouseEvent&) {
-                processor.editWithUndo ([&processor, delta] { processor.getPresetManager().stepPreset (delta); });
+                processor.getSession().edit ([&processor, delta] { processor.getSession().getPresetManager().stepPreset (delta); });
                 content.repaintAll();
             };
         };
@@ -92,15 +92,15 @@ namespace
         content.hitZone (nextZone, step (1));
         content.hitZone (presetMenuZone, [&content] (const juce::MouseEvent&) { showPresetMenu (content); });
         content.hitZone (themeBox, [&content] (const juce::MouseEvent&) {
-            content.showMenuAt (buildThemeMenu (content.getProcessor().getThemeIndex()), themeBox,
+            content.showMenuAt (buildThemeMenu (content.getProcessor().getSession().getThemeIndex()), themeBox,
                                 [&content] (int id) { chooseTheme (content, id); });
         });
         content.hitZone (abBox, [&content, &processor] (const juce::MouseEvent&) {
-            processor.toggleAB();
+            processor.getSession().toggleAB();
             content.repaintAll();
         });
         content.hitZone (undoBox, [&content, &processor] (const juce::MouseEvent&) {
-            processor.undoLast();
+            processor.getSession().undoLast();
             content.repaintAll();
         });
         content.hitZone (settingsBox, [&content] (const juce::MouseEvent&) {
@@ -155,16 +155,16 @@ juce::PopupMenu buildPresetMenu (const juce::String& currentName, const juce::Ar
 void choosePreset (Content& content, int id, const juce::Array<juce::File>& shownFiles)
 {
     auto& processor = content.getProcessor();
-    auto& presets = processor.getPresetManager();
+    auto& presets = processor.getSession().getPresetManager();
     const int factoryCount = (int) orvan::factoryPresets().size();
     if (id >= presetMenu::firstFactory && id < presetMenu::firstFactory + factoryCount)
-        processor.editWithUndo ([&presets, id] { presets.applyFactoryPreset (id - presetMenu::firstFactory); });
+        processor.getSession().edit ([&presets, id] { presets.applyFactoryPreset (id - presetMenu::firstFactory); });
     else if (id >= presetMenu::firstUser && id < presetMenu::save)
     {
         const int index = id - presetMenu::firstUser;
         bool loaded = true;
         if (index < shownFiles.size())
-            processor.editWithUndo ([&] { loaded = presets.loadPresetFile (shownFiles[index]); });
+            processor.getSession().edit ([&] { loaded = presets.loadPresetFile (shownFiles[index]); });
         if (! loaded)
             content.showPresetNotice (unreadablePresetText (shownFiles[index].getFileNameWithoutExtension()));
     }
@@ -178,7 +178,7 @@ void choosePreset (Content& content, int id, const juce::Array<juce::File>& show
 void showPresetMenu (Content& content)
 {
     const auto files = presetMenuFiles();
-    const auto current = content.getProcessor().getPresetManager().getCurrentPresetName();
+    const auto current = content.getProcessor().getSession().getPresetManager().getCurrentPresetName();
     // The answer refers to the list as it was shown, whatever happened to the folder since.
     content.showMenuAt (buildPresetMenu (current, files), presetBox, [&content, files] (int id) { choosePreset (content, id, files); });
 }
@@ -193,7 +193,7 @@ juce::PopupMenu buildThemeMenu (int currentTheme)
 
 void chooseTheme (Content& content, int id)
 {
-    content.getProcessor().setThemeIndex (juce::jlimit (0, numThemes - 1, id - 1));
+    content.getProcessor().getSession().setThemeIndex (juce::jlimit (0, numThemes - 1, id - 1));
     content.repaintAll();
 }
 

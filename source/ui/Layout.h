@@ -23,6 +23,8 @@ inline const juce::Rectangle<float> centreCard { 338.0f, 442.0f, 640.0f, 262.0f 
 inline const juce::Rectangle<float> outputCard { 992.0f, 442.0f, 264.0f, 262.0f };
 inline const juce::Rectangle<float> footerLinkCard { 24.0f, 718.0f, 316.0f, 64.0f };
 inline const juce::Rectangle<float> footerOversamplingCard { 354.0f, 718.0f, 420.0f, 64.0f };
+/** The whole footer row, from the link card to the RESET button. */
+inline const juce::Rectangle<float> footerBand { 24.0f, 718.0f, 1232.0f, 64.0f };
 
 /** Where the cards' section titles start (the accent dot's left edge, the caption's top). */
 inline const juce::Point<float> waveformTitle { 42.0f, 100.0f };

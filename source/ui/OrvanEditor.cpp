@@ -1,6 +1,6 @@
 #include "ui/OrvanEditor.h"
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
 #include "ui/Header.h"
 #include "ui/Layout.h"
@@ -23,7 +23,7 @@ float limitScale (float s)
 
 OrvanEditor::OrvanEditor (OrvanProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
-    const float stored = processor.getUiScale() > 0.0f ? processor.getUiScale() : orvan::readWindowScale();
+    const float stored = processor.getSession().getUiScale() > 0.0f ? processor.getSession().getUiScale() : orvan::readWindowScale();
     chosenScale = limitScale (stored);
     scale = scaleThatFits (chosenScale, screenWorkArea());
 
@@ -111,7 +111,7 @@ void OrvanEditor::resized()
     if (constructing || std::abs (s - scale) <= userResizeThreshold)
         return;
     scale = chosenScale = limitScale (s);
-    processor.setUiScale (scale);
+    processor.getSession().setUiScale (scale);
     saveCountdown = saveDelayTicks;
 }
 
@@ -123,7 +123,7 @@ void OrvanEditor::applyMenuScale (int percent)
     scale = scaleThatFits (chosenScale, screenWorkArea()); // what is shown; the choice is what is kept
     const auto size = windowSizeFor (scale);
     setBounds (getX(), getY(), size.getWidth(), size.getHeight());
-    processor.setUiScale (chosenScale);
+    processor.getSession().setUiScale (chosenScale);
     saveCountdown = saveDelayTicks;
 }
 

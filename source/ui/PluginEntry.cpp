@@ -1,4 +1,4 @@
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,6 +1,6 @@
 #include "ui/ShownValues.h"
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/Content.h"
 #include "ui/DisplayGeometry.h"
@@ -47,10 +47,10 @@ ShownValues readShownValues (const Content& content)
     for (auto* parameter : static_cast<const juce::AudioProcessor&> (processor).getParameters())
         if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
             v.parameters.emplace_back (ranged->getParameterID(), ranged->getValue());
-    v.presetName = processor.getPresetManager().getCurrentPresetName();
+    v.presetName = processor.getSession().getPresetManager().getCurrentPresetName();
     v.presetNotice = content.presetNotice();
-    v.theme = processor.getThemeIndex();
-    v.abIndex = processor.getAbIndex();
+    v.theme = processor.getSession().getThemeIndex();
+    v.abIndex = processor.getSession().getAbIndex();
     v.openPanel = content.getOpenPanel();
 
     const auto& m = processor.getMeters();
@@ -78,24 +78,21 @@ ShownValues readShownValues (const Content& content)
 
 std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& id)
 {
+    const auto* spec = orvan::findSpec (id.toStdString());
+    if (spec == nullptr || (spec->shownIn & orvan::Shows::everything) != 0)
+        return { repaintArea::everything }; // the engine switch changes nearly everything
+
     const auto card = [] (juce::Rectangle<float> r) { return r.getSmallestIntegerContainer(); };
-    const auto waveform = card (layout::waveformCard), curve = card (layout::curveCard), tiles = card (layout::tilesColumn),
-               panel = card (layout::overlay), footerBand = juce::Rectangle<int> (24, 718, 1232, 64);
-    if (id == P::drive || id == P::output || id == P::mix || id == P::attack || id == P::release)
-        return {}; // shown by their knobs alone
-    if (id == P::ceiling)
-        return { waveform, curve };
-    if (id == P::soft || id == P::clipshare || id == P::shape)
-        return { curve };
-    if (id == P::glue || id == P::punch || id == P::body)
-        return { tiles };
-    if (id == P::balance || id == P::lowg || id == P::midg || id == P::highg || id == P::air || id == P::width || id == P::drum)
-        return { tiles, panel }; // the tile's summary or switch, and the open panel's plot or switch
-    if (id == P::os)
-        return { footerBand, curve };
-    if (id == P::link || id == P::ms || id == P::match || id == P::delta || id == P::bypass)
-        return { footerBand };
-    return { repaintArea::everything }; // the engine switch changes nearly everything
+    const std::pair<unsigned, juce::Rectangle<int>> regions[] {
+        { orvan::Shows::waveform, card (layout::waveformCard) }, { orvan::Shows::curve, card (layout::curveCard) },
+        { orvan::Shows::tiles, card (layout::tilesColumn) },     { orvan::Shows::panel, card (layout::overlay) },
+        { orvan::Shows::footer, card (layout::footerBand) },
+    };
+    std::vector<juce::Rectangle<int>> showing;
+    for (const auto& [flag, area] : regions)
+        if ((spec->shownIn & flag) != 0)
+            showing.push_back (area);
+    return showing;
 }
 
 Changes changedRegions (const ShownValues& before, const ShownValues& now, int newWaveformColumns)

@@ -1,4 +1,4 @@
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/Content.h"
 #include "ui/DisplayGeometry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/SettingsFiles.h"
 
 #include <juce_events/juce_events.h>

@@ -9,7 +9,7 @@
 //                                             reported no xrun, 2 when it could not run
 #include "HeaviestSettings.h"
 #include "ProgramMaterial.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 
 #include <jack/jack.h>
 #include <juce_audio_formats/juce_audio_formats.h>

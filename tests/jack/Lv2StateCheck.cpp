@@ -5,7 +5,7 @@
 //                                       stage at work at 8x (the heaviest load)
 //   orvan_lv2_state_check verify DIR    exit 0 when DIR's state restores every moved value
 #include "HeaviestSettings.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 
 #include <iostream>

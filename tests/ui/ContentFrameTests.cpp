@@ -133,11 +133,11 @@ TEST (ContentFrame, SetFromTheEditorPushesOneSnapshotAndOneGesture)
     GestureCounter gestures (*f.processor);
     f.content().setParameterFromEditor (ParamID::match, 1.0f);
     EXPECT_EQ (getParam (*f.processor, ParamID::match), 1.0f);
-    EXPECT_EQ (f.processor->getUndoDepth(), 1);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
-    f.processor->undoLast();
+    f.processor->getSession().undoLast();
     EXPECT_EQ (getParam (*f.processor, ParamID::match), 0.0f);
 
     // A value between steps lands on the parameter's grid.
@@ -152,10 +152,10 @@ TEST (ContentFrame, SetFromTheEditorKeepsAnUndoStepOnlyWhenItChangesSomething)
     GestureCounter gestures (*f.processor);
     f.content().setParameterFromEditor ("nope", 1.0f);
     f.content().setParameterFromEditor (ParamID::drive, 0.0f); // already there
-    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 0);
     EXPECT_EQ (gestures.begins, 0);
     f.content().setParameterFromEditor (ParamID::drive, 3.0f);
-    EXPECT_EQ (f.processor->getUndoDepth(), 1);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1);
 }
 
 TEST (ContentFrame, PaintOrderDrawsTheOverlayOverTheDisplays)
@@ -178,7 +178,7 @@ TEST (ContentFrame, AThemeChangeShowsAtTheNextPaint)
     EditorFixture f;
     f.editor->applyMenuScale (100);
     const auto dark = f.editor->createComponentSnapshot (f.editor->getLocalBounds());
-    f.processor->setThemeIndex (1);
+    f.processor->getSession().setThemeIndex (1);
     const auto light = f.editor->createComponentSnapshot (f.editor->getLocalBounds());
     // The background and the fixed cards follow the theme (they are drawn once per theme and size).
     for (const auto& point : { juce::Point<int> (5, 5), juce::Point<int> (500, 550), juce::Point<int> (400, 200) })

@@ -59,13 +59,13 @@ TEST (Controls, DragSensitivities)
         ControlFixture f;
         f.setNormalised (c.id, 0.0f);
         GestureCounter gestures (*f.processor);
-        const int depth = f.processor->getUndoDepth();
+        const int depth = f.processor->getSession().getUndoDepth();
         f.drag (f.control (c.id), -c.pixelsUp, c.shift ? juce::ModifierKeys::shiftModifier : 0);
 
         EXPECT_NEAR (f.value (c.id), c.expected, 1.0e-3f) << c.id << " " << c.pixelsUp << (c.shift ? " fine" : "");
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
-        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+        EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 1);
     }
 }
 
@@ -76,7 +76,7 @@ TEST (Controls, CtrlOrAltClickResetsAndTheRestOfThePressDoesNothing)
         ControlFixture f;
         setParam (*f.processor, ParamID::drive, 12.0f);
         GestureCounter gestures (*f.processor);
-        const int depth = f.processor->getUndoDepth();
+        const int depth = f.processor->getSession().getUndoDepth();
 
         auto& knob = f.control (ParamID::drive);
         f.drag (knob, -80.0f, modifier, false);
@@ -85,10 +85,10 @@ TEST (Controls, CtrlOrAltClickResetsAndTheRestOfThePressDoesNothing)
         knob.mouseUp (mouseEventAt (knob, { 20.0f, 0.0f }));
 
         EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.0f);
-        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+        EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 1);
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
-        f.processor->undoLast();
+        f.processor->getSession().undoLast();
         EXPECT_EQ (getParam (*f.processor, ParamID::drive), 12.0f);
     }
 }
@@ -98,7 +98,7 @@ TEST (Controls, TheWheelStepsWithoutUndoSnapshots)
     ControlFixture f;
     f.setNormalised (ParamID::soft, 0.5f);
     GestureCounter gestures (*f.processor);
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     auto& knob = f.control (ParamID::soft);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -106,7 +106,7 @@ TEST (Controls, TheWheelStepsWithoutUndoSnapshots)
     knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
 
     EXPECT_NEAR (f.value (ParamID::soft), 0.58f, 1.0e-3f);
-    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth);
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
 }
@@ -125,15 +125,15 @@ TEST (Controls, APressThatChangesNothingLeavesNoUndoStep)
     soft.mouseDrag (mouseEventAt (soft, { 20.0f, 100.0f }));
     soft.mouseUp (mouseEventAt (soft, { 20.0f, 100.0f }));
     f.drag (f.control (ParamID::drive), 0.0f, juce::ModifierKeys::ctrlModifier);
-    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 0);
     EXPECT_EQ (gestures.begins, 5);
     EXPECT_EQ (gestures.ends, 5);
 
     // A press that moves it keeps exactly one, which takes it back.
     const float before = f.value (ParamID::soft);
     f.drag (soft, -30.0f);
-    EXPECT_EQ (f.processor->getUndoDepth(), 1);
-    f.processor->undoLast();
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1);
+    f.processor->getSession().undoLast();
     EXPECT_EQ (f.value (ParamID::soft), before);
 
     // The same for the stereo link value: a press alone leaves nothing, a drag one step.
@@ -142,11 +142,11 @@ TEST (Controls, APressThatChangesNothingLeavesNoUndoStep)
     const auto link = orui::footer::linkValue.getCentre();
     c.mouseDown (mouseEventAt (c, link));
     c.mouseUp (mouseEventAt (c, link));
-    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 0);
     c.mouseDown (mouseEventAt (c, link));
     c.mouseDrag (mouseEventAt (c, link + juce::Point<float> (0.0f, 40.0f)));
     c.mouseUp (mouseEventAt (c, link + juce::Point<float> (0.0f, 40.0f)));
-    EXPECT_EQ (f.processor->getUndoDepth(), 1);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1);
 }
 
 TEST (Controls, ClosingTheEditorMidDragEndsTheGesture)

@@ -167,12 +167,12 @@ TEST (Curve, ShapeButtonsSetTheShapeWithOneSnapshot)
     f.editor->applyMenuScale (100);
     for (int shape : { 2, 0, 3 })
     {
-        const int depth = f.processor->getUndoDepth();
+        const int depth = f.processor->getSession().getUndoDepth();
         paintEditor (*f.editor);
         const auto button = orui::layout::shapeButton (shape);
         clickAtBase (*f.editor, button.getCentreX(), button.getCentreY());
         EXPECT_EQ (getParam (*f.processor, ParamID::shape), (float) shape);
-        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+        EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 1);
     }
 }
 

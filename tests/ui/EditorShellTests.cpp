@@ -66,7 +66,7 @@ TEST (EditorShell, RestoredScaleWinsOverTheFile)
     juce::MemoryBlock blob;
     {
         auto saved = makeProcessor();
-        saved->setUiScale (0.75f);
+        saved->getSession().setUiScale (0.75f);
         saved->getStateInformation (blob);
     }
     auto restored = makeProcessor();
@@ -81,7 +81,7 @@ TEST (EditorShell, MenuSizeResizesAtOnceAndSavesAfterFifteenTicks)
     EditorFixture f;
     f.editor->applyMenuScale (60);
     EXPECT_EQ (sizeOf (*f.editor), juce::Rectangle<int> (768, 480));
-    EXPECT_FLOAT_EQ (f.processor->getUiScale(), 0.6f);
+    EXPECT_FLOAT_EQ (f.processor->getSession().getUiScale(), 0.6f);
     EXPECT_EQ (f.content().getTransform(), juce::AffineTransform::scale (0.6f));
 
     tick (*f.editor, 14);
@@ -112,12 +112,12 @@ TEST (EditorShell, OnePixelIsNotAUserResizeButALargerStepIs)
     EditorFixture f;
     f.editor->setSize (1153, 721);
     tick (*f.editor, 20);
-    EXPECT_EQ (f.processor->getUiScale(), 0.0f);
+    EXPECT_EQ (f.processor->getSession().getUiScale(), 0.0f);
     EXPECT_FALSE (windowScaleFile().existsAsFile());
     EXPECT_FLOAT_EQ (f.editor->getScale(), 0.9f);
 
     f.editor->setSize (1280, 800);
-    EXPECT_FLOAT_EQ (f.processor->getUiScale(), 1.0f);
+    EXPECT_FLOAT_EQ (f.processor->getSession().getUiScale(), 1.0f);
     tick (*f.editor, 15);
     EXPECT_EQ (scaleFileText(), "1.000");
 }

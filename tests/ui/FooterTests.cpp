@@ -55,12 +55,12 @@ TEST (Footer, LinkDragIsOneGestureAndStopsAtTheEnds)
         FooterFixture f;
         setParam (*f.processor, ParamID::link, c.start);
         GestureCounter gestures (*f.processor);
-        const int depth = f.processor->getUndoDepth();
+        const int depth = f.processor->getSession().getUndoDepth();
         f.dragLink (c.dy);
         EXPECT_NEAR (getParam (*f.processor, ParamID::link), c.expected, 1.0e-3f) << c.dy;
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
-        EXPECT_EQ (f.processor->getUndoDepth(), depth + 1);
+        EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 1);
         EXPECT_FALSE (f.content().isDraggingLink());
     }
 }
@@ -80,7 +80,7 @@ TEST (Footer, SwitchesAndChoices)
 {
     FooterFixture f;
     f.content().setOpenPanel (orui::tonePanel); // the footer lies outside the overlay
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     f.click (footer::oversamplingButton (2));
     EXPECT_EQ (getParam (*f.processor, ParamID::os), 2.0f);
     f.click (footer::oversamplingButton (2)); // choices only select
@@ -97,7 +97,7 @@ TEST (Footer, SwitchesAndChoices)
         f.click (area);
         EXPECT_EQ (getParam (*f.processor, id), 1.0f) << id;
     }
-    EXPECT_EQ (f.processor->getUndoDepth(), depth + 6); // the second "4x" changed nothing, so it left no step
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 6); // the second "4x" changed nothing, so it left no step
 }
 
 TEST (Footer, ResetClearsAtOnceAndConfirmsFor900Ms)
@@ -109,7 +109,7 @@ TEST (Footer, ResetClearsAtOnceAndConfirmsFor900Ms)
     ASSERT_GT (f.processor->getMeters().outputPeakHold(), 0.1f);
     EXPECT_FALSE (orui::showsResetConfirmation (f.content()));
 
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     f.click (footer::resetButton);
     const auto& m = f.processor->getMeters();
     EXPECT_EQ (m.inputPeakHold(), 0.0f);
@@ -117,7 +117,7 @@ TEST (Footer, ResetClearsAtOnceAndConfirmsFor900Ms)
     EXPECT_EQ (m.truePeakHold(), 0.0f);
     EXPECT_LE (m.shortTermLufs(), -69.9f);
     EXPECT_LE (m.integratedLufs(), -69.9f);
-    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth);
     EXPECT_TRUE (orui::showsResetConfirmation (f.content()));
     offset = 1000;
     EXPECT_FALSE (orui::showsResetConfirmation (f.content()));

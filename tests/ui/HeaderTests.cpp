@@ -25,7 +25,7 @@ struct HeaderFixture : EditorFixture
         clickAtBase (*editor, p.x, p.y);
     }
 
-    PresetManager& presets() { return processor->getPresetManager(); }
+    PresetManager& presets() { return processor->getSession().getPresetManager(); }
     juce::String presetName() { return presets().getCurrentPresetName(); }
 
     static constexpr juce::Point<float> previous { 730.0f, 44.0f }, next { 750.0f, 44.0f }, ab { 1000.0f, 44.0f },
@@ -70,13 +70,13 @@ TEST (Header, PresetArrowsWrapThroughFactoryAndUserPresets)
     HeaderFixture f;
     f.presets().applyFactoryPreset (0);
     const auto first = f.presetName();
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
 
     f.click (HeaderFixture::previous);
     EXPECT_EQ (f.presetName(), lastFactoryName());
     f.click (HeaderFixture::next);
     EXPECT_EQ (f.presetName(), first);
-    EXPECT_EQ (f.processor->getUndoDepth(), depth + 2);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 2);
 
     writeUserPreset (f, "Zeta");
     f.presets().applyFactoryPreset (0);
@@ -100,12 +100,12 @@ TEST (Header, AnUnknownPresetStepsToTheFirstFactoryPresetBothWays)
 TEST (Header, AbUndoAndWhatPushesNoSnapshot)
 {
     HeaderFixture f;
-    EXPECT_EQ (orui::abText (f.processor->getAbIndex()), "A / b");
+    EXPECT_EQ (orui::abText (f.processor->getSession().getAbIndex()), "A / b");
     f.click (HeaderFixture::ab);
-    EXPECT_EQ (orui::abText (f.processor->getAbIndex()), "a / B");
+    EXPECT_EQ (orui::abText (f.processor->getSession().getAbIndex()), "a / B");
     orui::chooseTheme (f.content(), 3);
     orui::chooseSetting (f.content(), orui::settingsMenu::resetMeters);
-    EXPECT_EQ (f.processor->getUndoDepth(), 0);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 0);
 
     f.click (HeaderFixture::undo); // empty history: nothing changes
     EXPECT_EQ (getParam (*f.processor, ParamID::drive), 0.0f);
@@ -154,14 +154,14 @@ TEST (Header, PresetMenuListsTicksAndAnswersFromTheListItShowed)
 
     // A file added since the menu opened shifts the list; the answer still means the entry shown.
     writeUserPreset (f, "Alto");
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     orui::choosePreset (f.content(), 1000, shown);
     EXPECT_EQ (f.presetName(), "Bajo");
     orui::choosePreset (f.content(), 1005, shown); // not in the list shown: nothing
     EXPECT_EQ (f.presetName(), "Bajo");
     orui::choosePreset (f.content(), 4, shown);
     EXPECT_EQ (f.presetName(), juce::String::fromUTF8 (factoryPresets()[3].name));
-    EXPECT_EQ (f.processor->getUndoDepth(), depth + 2);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 2);
 }
 
 TEST (Header, AbBetweenTwoPresetsShowsEachSlotsNameAndARepeatedPickLeavesNoStep)
@@ -179,9 +179,9 @@ TEST (Header, AbBetweenTwoPresetsShowsEachSlotsNameAndARepeatedPickLeavesNoStep)
     f.click (HeaderFixture::undo);
     EXPECT_EQ (f.presetName(), "Master Fuerte");
 
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     orui::choosePreset (f.content(), masterFuerte, {}); // already loaded
-    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth);
 }
 
 TEST (Header, APresetThatCannotBeReadIsSteppedOverAndTheMenuSaysSo)
@@ -198,10 +198,10 @@ TEST (Header, APresetThatCannotBeReadIsSteppedOverAndTheMenuSaysSo)
 
     const auto shown = orui::presetMenuFiles();
     ASSERT_EQ (shown[1].getFileNameWithoutExtension(), "b");
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     orui::choosePreset (f.content(), orui::presetMenu::firstUser + 1, shown);
     EXPECT_EQ (f.presetName(), "c");
-    EXPECT_EQ (f.processor->getUndoDepth(), depth);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth);
     EXPECT_EQ (f.content().presetNotice(), orui::unreadablePresetText ("b"));
     f.content().takeChanges (0);
     clock += orui::presetNoticeMs;
@@ -227,7 +227,7 @@ TEST (Header, ShowFolderOpensThePresetsFolderThroughTheOpener)
 TEST (Header, ThemeAndSettingsMenus)
 {
     HeaderFixture f;
-    f.processor->setThemeIndex (2);
+    f.processor->getSession().setThemeIndex (2);
     const auto themes = entriesOf (orui::buildThemeMenu (2));
     ASSERT_EQ (themes.size(), 6u);
     for (int i = 0; i < 6; ++i)
@@ -236,7 +236,7 @@ TEST (Header, ThemeAndSettingsMenus)
         EXPECT_EQ (themes[(size_t) i].ticked, i == 2);
     }
     orui::chooseTheme (f.content(), 6);
-    EXPECT_EQ (f.processor->getThemeIndex(), 5);
+    EXPECT_EQ (f.processor->getSession().getThemeIndex(), 5);
     EXPECT_EQ (readThemeIndex(), 5);
 
     // The size in use is ticked; a size that does not fit the screen is greyed and says so.
@@ -332,7 +332,7 @@ TEST (SaveDialog, AFailedSaveSaysSoStaysOpenAndWritesNothing)
     EXPECT_EQ (dialog->getMessage(), juce::String::fromUTF8 (orui::SaveDialog::failureText));
     EXPECT_TRUE (presets.getChildFile ("Mi preset.zelp").isDirectory());
     EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1); // no temporary file either
-    EXPECT_EQ (f.processor->getPresetManager().getCurrentPresetName(), "Default");
+    EXPECT_EQ (f.processor->getSession().getPresetManager().getCurrentPresetName(), "Default");
 
     // Another name saves and closes.
     dialog->getNameField().setText ("Otro", false);
@@ -397,7 +397,9 @@ TEST (SaveDialog, ClosingTheEditorWithTheDialogOpenOrAnsweredIsClean)
         f.editor.reset();
         runMessageLoop(); // the sanitizer builds check that nothing touches the deleted dialog
         if (! answered)
+        {
             EXPECT_FALSE (PresetManager::presetsFolder().getChildFile ("Mi preset.zelp").exists());
+        }
     }
 }
 
@@ -418,7 +420,9 @@ TEST (Header, ALongPresetNameStaysInItsBox)
     for (int y = 0; y < 800; ++y)
         for (int x = 0; x < 1280; ++x)
             if (! orui::presetNameArea.contains ((float) x + 0.5f, (float) y + 0.5f))
+            {
                 ASSERT_EQ (withName.getPixelAt (x, y), withoutName.getPixelAt (x, y)) << x << ", " << y;
+            }
 
     const auto shown = orui::fitLabelText (longName, orui::presetNameArea.getWidth(), 11.5f, orui::bold);
     EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << shown;

@@ -63,7 +63,7 @@ TEST (Tiles, ClicksOpenSwitchAndCloseThePanels)
 TEST (Tiles, SwitchesToggleTheirSectionWithoutOpeningIt)
 {
     PanelFixture f;
-    const int depth = f.processor->getUndoDepth();
+    const int depth = f.processor->getSession().getUndoDepth();
     f.clickTile (orui::masterPanel, true);
     EXPECT_EQ (getParam (*f.processor, ParamID::engine), 0.0f);
     f.clickTile (orui::drumsPanel, true);
@@ -71,7 +71,7 @@ TEST (Tiles, SwitchesToggleTheirSectionWithoutOpeningIt)
     f.clickTile (orui::masterPanel, true);
     EXPECT_EQ (getParam (*f.processor, ParamID::engine), 1.0f);
     EXPECT_EQ (f.content().getOpenPanel(), orui::noPanel);
-    EXPECT_EQ (f.processor->getUndoDepth(), depth + 3);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 3);
 }
 
 TEST (Tiles, EachPanelShowsItsOwnControls)

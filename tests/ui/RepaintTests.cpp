@@ -147,7 +147,7 @@ TEST (Repaint, AParameterChangedElsewhereRepaintsWhatShowsIt)
     EXPECT_TRUE (orui::regionsShowing (ParamID::drive).empty()); // its knob alone
 
     // A preset chosen elsewhere (a host's own menu, a restored state) renames the bar and moves everything.
-    f.processor->getPresetManager().setCurrentPresetName ("Otro");
+    f.processor->getSession().getPresetManager().setCurrentPresetName ("Otro");
     EXPECT_TRUE (f.changes().containsRectangle (orui::repaintArea::everything));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "ui/OrvanEditor.h"
 
 #include <memory>

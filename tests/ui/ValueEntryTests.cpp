@@ -42,7 +42,7 @@ struct ValueEntryFixture : EditorFixture
         return false;
     }
 
-    int undoDepth() const { return processor->getUndoDepth(); }
+    int undoDepth() const { return processor->getSession().getUndoDepth(); }
 
     juce::uint32 nowMs = 100000;
     const ScopedDataFolder folder;

@@ -1,6 +1,6 @@
 #include "HeaviestSettings.h"
 
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 
 namespace orvan

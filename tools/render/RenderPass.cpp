@@ -2,7 +2,7 @@
 
 #include "InputFile.h"
 #include "RenderFailure.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@ namespace
 {
     void applyPreset (OrvanProcessor& processor, const juce::String& name)
     {
-        auto& presets = processor.getPresetManager();
+        auto& presets = processor.getSession().getPresetManager();
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
         if (name.endsWithIgnoreCase (PresetManager::fileExtension) || file.existsAsFile())
         {

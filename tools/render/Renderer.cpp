@@ -9,7 +9,7 @@
 #include "RenderOptions.h"
 #include "RenderPass.h"
 #include "Report.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "EditorSnapshot.h"
 
 #include "ProgramMaterial.h"
-#include "engine/OrvanProcessor.h"
+#include "plugin/OrvanProcessor.h"
 #include "state/PresetManager.h"
 #include "state/SettingsFiles.h"
 #include "ui/OrvanEditor.h"
@@ -127,10 +127,10 @@ Scene::Scene (const Options& options) : processor (std::make_unique<OrvanProcess
 {
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
-    processor->setThemeIndex (options.theme);
-    processor->setUiScale (options.scale);
+    processor->getSession().setThemeIndex (options.theme);
+    processor->getSession().setUiScale (options.scale);
     if (const int index = factoryPresetIndex (options.preset); index >= 0)
-        processor->getPresetManager().applyFactoryPreset (index);
+        processor->getSession().getPresetManager().applyFactoryPreset (index);
 
     editor = std::make_unique<OrvanEditor> (*processor);
     editor->getContent()->setOpenPanel (options.panel);

@@ -1,0 +1,336 @@
+#include "engine/MasteringChain.h"
+
+#include "engine/DspMath.h"
+#include "engine/Oversamplers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvan
+{
+namespace
+{
+    constexpr int minPreparedBlockSize = 32;
+
+    float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+/** What a block's settings come to for the stages: switches, the knee and the limiter's threshold. */
+struct MasteringChain::BlockPlan
+{
+    int shape = shapeSoft;
+    bool master = true;
+    float knee = 0.0f;
+    bool drum = false, midSide = false, match = false, delta = false, bypass = false;
+    float link = 1.0f;
+    float limiterThreshold = 1.0f;
+    int oversamplingIndex = 0;
+};
+
+MasteringChain::MasteringChain() = default;
+
+int MasteringChain::getOversamplerLatency (int index) const noexcept
+{
+    if (! prepared || index <= 0)
+        return 0;
+    return juce::roundToInt (oversamplers[(size_t) index].getLatencyInSamples());
+}
+
+int MasteringChain::clipperDelayFor (int index) const noexcept
+{
+    return lookAhead.getLatencySamples() + getOversamplerLatency (index);
+}
+
+int MasteringChain::latencyFor (int oversamplingChoice) const noexcept
+{
+    // Every stage that delays the signal, in chain order; the output stage's reference delays line
+    // the dry and driven signals up with the clipper's output, so they add nothing.
+    return clipperDelayFor (oversamplingIndexFor (oversamplingChoice, sampleRate)) + SafetyLimiter::delaySamples;
+}
+
+void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const ChainSettings& settings)
+{
+    sampleRate = newSampleRate;
+    maxBlock = std::max (minPreparedBlockSize, maximumBlockSize);
+
+    for (int stages = 1; stages <= HalfBandOversampler::maxStages; ++stages)
+    {
+        oversamplers[(size_t) stages].prepare (stages, maxBlock);
+        juceOversamplers[(size_t) stages] = juceOversamplingForTesting ? makeClipperOversampler (stages, maxBlock)
+                                                                       : nullptr;
+    }
+    prepared = true;
+    meters.prepare (sampleRate, maxBlock);
+
+    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
+        b->setSize (2, maxBlock);
+    glueValues.setSize (1, maxBlock);
+
+    drumShaper.prepare (sampleRate);
+    safetyLimiter.prepare (sampleRate, maxBlock);
+    glue.prepare (sampleRate);
+    lookAhead.prepare (sampleRate);
+    tone.prepare (sampleRate);
+    width.prepare (sampleRate);
+    outputStage.prepare (sampleRate, maxBlock, settings.mix01, dbToGain (settings.outputDb), oversamplers);
+
+    for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
+        s->reset (sampleRate, parameterRampSeconds);
+    glueAmount.setCurrentAndTargetValue (settings.glue01);
+    driveGain.setCurrentAndTargetValue (dbToGain (settings.driveDb));
+    ceilingGain.setCurrentAndTargetValue (dbToGain (settings.ceilingDb));
+
+    oversamplingIndexInUse = -1;
+    limiterInputsToSilence = 0;
+}
+
+void MasteringChain::reset() noexcept
+{
+    if (! prepared)
+        return;
+    for (auto& os : oversamplers)
+        os.reset();
+    for (auto& reference : juceOversamplers)
+        if (reference != nullptr)
+            reference->reset();
+    drumShaper.reset();
+    tone.reset();
+    width.reset();
+    glue.reset();
+    lookAhead.reset();
+    outputStage.reset();
+    safetyLimiter.reset();
+    for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+}
+
+void MasteringChain::discardOutputStart (juce::int64 samples) noexcept
+{
+    limiterInputsToSilence = std::max<juce::int64> (0, samples - SafetyLimiter::delaySamples);
+}
+
+void MasteringChain::resetMeters()
+{
+    meterResetRequested.store (true);
+    meters.publishReset (juce::Time::getMillisecondCounter());
+}
+
+void MasteringChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (! prepared || buffer.getNumChannels() < 1)
+        return;
+
+    // A host may hand over more samples than it announced: such a block runs in pieces of the
+    // prepared size, exactly as if the host had sent them one by one.
+    const int total = buffer.getNumSamples();
+    if (total <= maxBlock)
+    {
+        processPiece (buffer, settings);
+        return;
+    }
+    const int channels = std::min (buffer.getNumChannels(), 2); // within the buffer's own channel space: no allocation
+    for (int start = 0; start < total; start += maxBlock)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start,
+                                        std::min (maxBlock, total - start));
+        processPiece (piece, settings);
+    }
+}
+
+MasteringChain::BlockPlan MasteringChain::planBlock (const ChainSettings& c) noexcept
+{
+    BlockPlan s;
+    s.shape = juce::jlimit (0, 3, c.shape);
+    s.master = c.masterEngine;
+    s.knee = s.master ? kneeFromShare (c.soft01, c.clipShareDb) : c.soft01;
+    s.drum = c.drums;
+    s.midSide = c.midSide;
+    s.match = c.match;
+    s.delta = c.delta;
+    s.bypass = c.bypass;
+    s.link = c.link01;
+
+    driveGain.setTargetValue (dbToGain (c.driveDb));
+    ceilingGain.setTargetValue (dbToGain (c.ceilingDb));
+    outputStage.setTargets (c.mix01, dbToGain (c.outputDb));
+    drumShaper.setParameters (c.punchDb, c.bodyDb, c.attackMs, c.releaseMs);
+    glueAmount.setTargetValue (c.glue01);
+    tone.setSettings (c.tone);
+    width.setWidth (c.width01);
+    s.limiterThreshold = dbToGain (c.ceilingDb + c.clipShareDb);
+    s.oversamplingIndex = oversamplingIndexFor (c.oversamplingChoice, sampleRate);
+    return s;
+}
+
+void MasteringChain::selectOversampling (int index) noexcept
+{
+    if (index == oversamplingIndexInUse)
+        return;
+
+    oversamplingIndexInUse = index;
+    oversamplers[(size_t) index].reset();
+    if (auto* reference = juceOversamplers[(size_t) index].get())
+        reference->reset();
+
+    outputStage.setAlignment (lookAhead.getLatencySamples(), index, getOversamplerLatency (index));
+    oversamplingFactorShown.store (1 << index);
+}
+
+void MasteringChain::processPiece (juce::AudioBuffer<float>& buffer, const ChainSettings& chainSettings) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (meterResetRequested.exchange (false))
+        meters.clearHolds();
+
+    const auto settings = planBlock (chainSettings);
+    selectOversampling (settings.oversamplingIndex);
+
+    // The chain, in order.
+    taps = {};
+    runInputStages (buffer, numSamples, settings); // drive and drum shaper, tone, width
+    if (settings.master)
+        runGlue (numSamples);
+    runLookAhead (numSamples, settings); // and mid/side encoding
+
+    const float ceiling = ceilingGain.skip (numSamples);
+    ClipContext clip { settings.shape, settings.knee, settings.midSide ? ceiling * 0.5f : ceiling, settings.link };
+    runClipper (numSamples, clip);
+    taps.clipPeakBefore = clip.peakBefore;
+    taps.clipPeakAfter = clip.peakAfter;
+
+    OutputStage::Settings output;
+    output.midSide = settings.midSide;
+    output.tape = settings.shape == shapeTape;
+    output.master = settings.master;
+    output.delta = settings.delta;
+    output.match = settings.match;
+    output.bypass = settings.bypass;
+    output.clippingActive = clip.clippingActive();
+    outputStage.process (workBuffer, dryCopy, drivenCopy, outputCopy, numSamples, output, taps, meters);
+    runSafetyAndOutputGain (buffer, numSamples, settings, ceiling);
+    meters.publishBlock (taps, settings.master, outputCopy, numSamples, buffer.getNumChannels() < 2);
+}
+
+void MasteringChain::runInputStages (juce::AudioBuffer<float>& buffer, int numSamples, const BlockPlan& s) noexcept
+{
+    const float* inLeft = buffer.getReadPointer (0);
+    const float* inRight = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : inLeft;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        // A broken upstream plug-in can send NaN or Inf; they would poison every recursive filter.
+        const float inL = sanitise (inLeft[j]), inR = sanitise (inRight[j]);
+        dryCopy.setSample (0, j, inL);
+        dryCopy.setSample (1, j, inR);
+        taps.inputPeak = std::max ({ taps.inputPeak, std::abs (inL), std::abs (inR) });
+
+        float g = driveGain.getNextValue();
+        if (s.drum)
+            g *= drumShaper.process (inL, inR);
+
+        const float l = g * inL, r = g * inR;
+        drivenCopy.setSample (0, j, l);
+        drivenCopy.setSample (1, j, r);
+        taps.drivenPeak = std::max ({ taps.drivenPeak, std::abs (l), std::abs (r) });
+
+        workBuffer.setSample (0, j, l);
+        workBuffer.setSample (1, j, r);
+        glueValues.setSample (0, j, glueAmount.getNextValue());
+    }
+
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
+    if (! tone.isFlat())
+        tone.process (left, right, numSamples);
+    if (width.isActive())
+        width.process (left, right, numSamples);
+}
+
+void MasteringChain::runGlue (int numSamples) noexcept
+{
+    glue.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), glueValues.getReadPointer (0), numSamples);
+    for (int b = 0; b < ThreeBandGlue::numBands; ++b)
+        taps.bandReduction[(size_t) b] = glue.peakReductionDb (b);
+}
+
+void MasteringChain::runLookAhead (int numSamples, const BlockPlan& s) noexcept
+{
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float& l = left[j];
+        float& r = right[j];
+        lookAhead.process (l, r, s.limiterThreshold, s.master);
+        taps.minLimiterGain = std::min (taps.minLimiterGain, lookAhead.lastGain());
+
+        if (s.midSide)
+        {
+            const float m = (l + r) * 0.5f, side = (l - r) * 0.5f;
+            l = m;
+            r = side;
+        }
+    }
+}
+
+void MasteringChain::runClipper (int numSamples, ClipContext& context) noexcept
+{
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
+    if (oversamplingIndexInUse == 0)
+    {
+        clipBlock (left, right, numSamples, context);
+        return;
+    }
+
+    if (auto* reference = juceOversamplers[(size_t) oversamplingIndexInUse].get())
+    {
+        juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
+        auto up = reference->processSamplesUp (block);
+        clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context);
+        reference->processSamplesDown (block);
+        return;
+    }
+
+    auto& os = oversamplers[(size_t) oversamplingIndexInUse];
+    os.processUp (left, right, numSamples);
+    clipBlock (os.getUpSampled (0), os.getUpSampled (1), numSamples * os.getFactor(), context);
+    os.processDown (left, right, numSamples);
+}
+
+void MasteringChain::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockPlan& s,
+                                             float ceiling) noexcept
+{
+    float* left = outputCopy.getWritePointer (0);
+    float* right = outputCopy.getWritePointer (1);
+    if (limiterInputsToSilence > 0)
+    {
+        const int silenced = (int) std::min<juce::int64> (numSamples, limiterInputsToSilence);
+        std::fill (left, left + silenced, 0.0f);
+        std::fill (right, right + silenced, 0.0f);
+        limiterInputsToSilence -= silenced;
+    }
+    safetyLimiter.process (left, right, numSamples, ceiling, ! s.delta && ! s.bypass);
+
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const float* gains = outputStage.getFinalGains();
+    // "Solo recorte" at high drive and output gain can be far louder than the program: it is held at
+    // the ceiling by a plain clamp, which leaves every sample under the ceiling exactly as it is.
+    const float deltaLimit = s.delta && ! s.bypass ? ceiling : std::numeric_limits<float>::infinity();
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (! s.bypass)
+        {
+            left[j] = juce::jlimit (-deltaLimit, deltaLimit, left[j] * gains[j]);
+            right[j] = juce::jlimit (-deltaLimit, deltaLimit, right[j] * gains[j]);
+        }
+        outLeft[j] = left[j];
+        if (outRight != nullptr)
+            outRight[j] = right[j];
+        taps.outputPeak = std::max ({ taps.outputPeak, std::abs (left[j]), std::abs (right[j]) });
+    }
+}
+
+} // namespace orvan

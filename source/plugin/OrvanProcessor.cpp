@@ -1,0 +1,146 @@
+#include "plugin/OrvanProcessor.h"
+
+#include "engine/DspMath.h"
+#include "state/Parameters.h"
+
+using namespace orvan;
+
+OrvanProcessor::OrvanProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      session (parameters)
+{
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = parameters.getRawParameterValue (parameterTable[i].id);
+    parameters.addParameterListener (ParamID::os, this);
+}
+
+OrvanProcessor::~OrvanProcessor()
+{
+    parameters.removeParameterListener (ParamID::os, this);
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorParameter* OrvanProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamID::bypass);
+}
+
+bool OrvanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
+           && layouts.getMainInputChannelSet() == out;
+}
+
+ChainSettings OrvanProcessor::readChainSettings() const noexcept
+{
+    const auto value = [this] (Param p) { return raw[(size_t) p]->load(); };
+    const auto on = [&value] (Param p) { return isOn (value (p)); };
+    ChainSettings s;
+    s.driveDb = value (Param::drive);
+    s.ceilingDb = value (Param::ceiling);
+    s.soft01 = value (Param::soft);
+    s.shape = choiceIndex (value (Param::shape));
+    s.outputDb = value (Param::output);
+    s.mix01 = value (Param::mix);
+    s.drums = on (Param::drum);
+    s.punchDb = value (Param::punch);
+    s.attackMs = value (Param::attack);
+    s.bodyDb = value (Param::body);
+    s.releaseMs = value (Param::release);
+    s.link01 = value (Param::link);
+    s.midSide = on (Param::ms);
+    s.oversamplingChoice = choiceIndex (value (Param::os));
+    s.match = on (Param::match);
+    s.delta = on (Param::delta);
+    s.bypass = on (Param::bypass);
+    s.masterEngine = on (Param::engine);
+    s.glue01 = value (Param::glue);
+    s.tone = { value (Param::balance), value (Param::lowg), value (Param::midg), value (Param::highg), value (Param::air) };
+    s.width01 = value (Param::width);
+    s.clipShareDb = value (Param::clipshare);
+    return s;
+}
+
+void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, readChainSettings());
+    // Never concurrent with processBlock, so the latency is set here directly.
+    const int latency = latencyForChoice();
+    reportedLatency.store (latency);
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void OrvanProcessor::reset()
+{
+    chain.reset();
+}
+
+int OrvanProcessor::latencyForChoice() const noexcept
+{
+    return chain.latencyFor (choiceIndex (raw[(size_t) Param::os]->load()));
+}
+
+void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void OrvanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
+{
+    auto settings = readChainSettings();
+    settings.bypass = settings.bypass || forceBypass;
+    chain.process (buffer, settings);
+
+    // A change made on the message thread (the editor, a restored state) has posted its update
+    // already, and then this finds it pending and posts nothing. Only a host automating `os` from
+    // the audio thread gets here with news for the message thread.
+    if (chain.isPrepared() && chain.latencyFor (settings.oversamplingChoice) != reportedLatency.load())
+        triggerAsyncUpdate();
+}
+
+void OrvanProcessor::parameterChanged (const juce::String&, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void OrvanProcessor::handleAsyncUpdate()
+{
+    if (! chain.isPrepared())
+        return; // prepareToPlay sets the latency itself
+    const int latency = latencyForChoice();
+    reportedLatency.store (latency);
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void OrvanProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    session.writeState (destData);
+}
+
+void OrvanProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (session.restoreState (data, sizeInBytes))
+        announceAllParameters();
+}
+
+void OrvanProcessor::announceAllParameters()
+{
+    // A restore notifies only the parameters whose value changed. JUCE's LV2 wrapper tells the host
+    // only what it is notified of, so a host that shows parameters as LV2 properties (Ardour) would
+    // keep showing its own stale values for the rest. Every value is announced, as an edit would be.
+    // (The VST3 wrapper ignores these while it restores and reads all values itself afterwards.)
+    for (auto* parameter : juce::AudioProcessor::getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}

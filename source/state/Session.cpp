@@ -1,0 +1,121 @@
+#include "state/Session.h"
+
+#include "state/Parameters.h"
+#include "state/SettingsFiles.h"
+
+namespace orvan
+{
+Session::Session (juce::AudioProcessorValueTreeState& state)
+    : parameters (state),
+      presets (parameters, { ParamID::bypass, ParamID::match, ParamID::delta }),
+      history (parameters, presets),
+      themeIndex (readThemeIndex())
+{
+}
+
+void Session::edit (const std::function<void()>& change)
+{
+    const juce::ScopedLock scoped (lock);
+    history.edit (change);
+}
+
+void Session::beginGesture()
+{
+    const juce::ScopedLock scoped (lock);
+    gestureStart = history.makeSnapshot();
+}
+
+void Session::endGesture()
+{
+    const juce::ScopedLock scoped (lock);
+    if (gestureStart.isNotEmpty() && history.makeSnapshot() != gestureStart)
+        history.pushUndoSnapshot (gestureStart);
+    gestureStart = {};
+}
+
+bool Session::applyTypedValue (const juce::String& paramId, const juce::String& text)
+{
+    auto* parameter = parameters.getParameter (paramId);
+    if (parameter == nullptr)
+        return false;
+    const auto value = parseTypedValue (paramId, text, parameter->getNormalisableRange());
+    if (! value)
+        return false;
+    if (wouldChange (*parameter, *value)) // no gesture for a value that is already there
+        edit ([parameter, &value] { setParameterPlain (*parameter, *value); });
+    return true;
+}
+
+void Session::toggleAB()
+{
+    const juce::ScopedLock scoped (lock);
+    history.toggleAB();
+}
+
+void Session::undoLast()
+{
+    const juce::ScopedLock scoped (lock);
+    history.undoLast();
+}
+
+int Session::getUndoDepth() const
+{
+    const juce::ScopedLock scoped (lock);
+    return history.undoDepth();
+}
+
+juce::String Session::getAbSlot (int index) const
+{
+    const juce::ScopedLock scoped (lock);
+    return history.getSlot (index);
+}
+
+int Session::getAbIndex() const
+{
+    const juce::ScopedLock scoped (lock);
+    return history.getAbIndex();
+}
+
+float Session::getUiScale() const
+{
+    const juce::ScopedLock scoped (lock);
+    return uiScale;
+}
+
+void Session::setUiScale (float scale)
+{
+    const juce::ScopedLock scoped (lock);
+    uiScale = scale;
+}
+
+void Session::setThemeIndex (int index)
+{
+    themeIndex = juce::jlimit (0, numThemes - 1, index);
+    writeThemeIndex (themeIndex);
+}
+
+void Session::writeState (juce::MemoryBlock& destination)
+{
+    const juce::ScopedLock scoped (lock);
+    StateExtras extras { presets.getCurrentPresetName(), history.getSlot (0), history.getSlot (1), history.getAbIndex(),
+                         uiScale };
+    writeStateBlob (parameters, extras, destination);
+}
+
+bool Session::restoreState (const void* data, int sizeInBytes)
+{
+    // The tree's type as the parameters were made with it: the tree itself may be replaced under
+    // the lock meanwhile.
+    auto restored = readStateBlob (data, sizeInBytes, stateType);
+    if (! restored)
+        return false;
+
+    const auto& e = restored->extras;
+    const juce::ScopedLock scoped (lock);
+    presets.setCurrentPresetName (e.presetName);
+    history.setSlots (e.slotA, e.slotB, e.abIndex);
+    uiScale = e.uiScale;
+    parameters.replaceState (restored->tree);
+    return true;
+}
+} // namespace orvan
