@@ -236,7 +236,9 @@ TEST (OutputStage, DeltaTakesTheOutputGainAndStaysAtOrUnderTheCeiling)
                 ASSERT_LT (std::abs (quiet), ceiling);
                 ASSERT_LE (std::abs (loud), ceiling) << c.drive << " dB drive, sample " << i;
                 if (std::abs (quiet * gain) < 0.99f * ceiling)
+                {
                     ASSERT_NEAR (loud, quiet * gain, 1e-5f * ceiling) << c.drive << " dB drive, sample " << i;
+                }
                 held += std::abs (loud) > 0.9999f * ceiling ? 1 : 0;
             }
         EXPECT_GT (held, 0) << c.drive; // the removed part did reach the ceiling

@@ -214,9 +214,9 @@ TEST_F (Render, AnAlbumSharesOneDriveAndKeepsItsFilesRelativeLevels)
     // Each file's shift against its place in the album, as a reference meter sees it.
     const auto loudIn = signalOf (readAudio (file ("loud.wav"))), quietIn = signalOf (readAudio (file ("quiet.wav")));
     const double albumIn = bs1770Integrated ({ loudIn, quietIn }, sr), albumOut = bs1770Integrated ({ loudOut, quietOut }, sr);
-    for (const auto& [json, in, out] : { std::tuple (loud, &loudIn, &loudOut), std::tuple (quiet, &quietIn, &quietOut) })
+    for (const auto& [json, in, rendered] : { std::tuple (loud, &loudIn, &loudOut), std::tuple (quiet, &quietIn, &quietOut) })
     {
-        const double shift = (bs1770Integrated ({ *out }, sr) - albumOut) - (bs1770Integrated ({ *in }, sr) - albumIn);
+        const double shift = (bs1770Integrated ({ *rendered }, sr) - albumOut) - (bs1770Integrated ({ *in }, sr) - albumIn);
         EXPECT_NEAR ((double) json["album_shift_lu"], shift, 0.1);
         EXPECT_EQ (juce::String (err.str()).contains ("moved " + juce::String ((double) json["album_shift_lu"], 2)),
                    std::abs ((double) json["album_shift_lu"]) > 1.0)

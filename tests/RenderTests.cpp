@@ -311,12 +311,12 @@ TEST_F (Render, ASixtyFourBitFloatWavRenders)
                       "--format", "wav32f", "--quiet" }),
                0)
         << err.str();
-    const auto out = readAudio (file ("out.wav"));
-    ASSERT_EQ (out.getNumSamples(), frames);
+    const auto rendered = readAudio (file ("out.wav"));
+    ASSERT_EQ (rendered.getNumSamples(), frames);
     for (int i = 0; i < frames; ++i)
     {
-        ASSERT_EQ (out.getSample (0, i), tone[(size_t) i]) << i;
-        ASSERT_EQ (out.getSample (1, i), -tone[(size_t) i]) << i;
+        ASSERT_EQ (rendered.getSample (0, i), tone[(size_t) i]) << i;
+        ASSERT_EQ (rendered.getSample (1, i), -tone[(size_t) i]) << i;
     }
 }
 

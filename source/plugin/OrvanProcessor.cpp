@@ -1,6 +1,7 @@
 #include "plugin/OrvanProcessor.h"
 
 #include "engine/DspMath.h"
+#include "plugin/ChainSettingsFromParameters.h"
 #include "state/Parameters.h"
 
 using namespace orvan;
@@ -37,32 +38,7 @@ bool OrvanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 ChainSettings OrvanProcessor::readChainSettings() const noexcept
 {
-    const auto value = [this] (Param p) { return raw[(size_t) p]->load(); };
-    const auto on = [&value] (Param p) { return isOn (value (p)); };
-    ChainSettings s;
-    s.driveDb = value (Param::drive);
-    s.ceilingDb = value (Param::ceiling);
-    s.soft01 = value (Param::soft);
-    s.shape = choiceIndex (value (Param::shape));
-    s.outputDb = value (Param::output);
-    s.mix01 = value (Param::mix);
-    s.drums = on (Param::drum);
-    s.punchDb = value (Param::punch);
-    s.attackMs = value (Param::attack);
-    s.bodyDb = value (Param::body);
-    s.releaseMs = value (Param::release);
-    s.link01 = value (Param::link);
-    s.midSide = on (Param::ms);
-    s.oversamplingChoice = choiceIndex (value (Param::os));
-    s.match = on (Param::match);
-    s.delta = on (Param::delta);
-    s.bypass = on (Param::bypass);
-    s.masterEngine = on (Param::engine);
-    s.glue01 = value (Param::glue);
-    s.tone = { value (Param::balance), value (Param::lowg), value (Param::midg), value (Param::highg), value (Param::air) };
-    s.width01 = value (Param::width);
-    s.clipShareDb = value (Param::clipshare);
-    return s;
+    return chainSettingsFrom ([this] (Param p) { return raw[(size_t) p]->load(); });
 }
 
 void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -117,6 +117,15 @@ constexpr const ParameterSpec* findSpec (std::string_view id) noexcept
     return nullptr;
 }
 
+/** The listening switches: presets, factory or file, leave them as they are. */
+constexpr bool presetsLeaveAlone (Param p) noexcept
+{
+    return p == Param::bypass || p == Param::match || p == Param::delta;
+}
+
+/** Plain values of every parameter, in table order. */
+using ParameterValues = std::array<float, numParameters>;
+
 namespace tablechecks
 {
     constexpr bool everyEntryIsSound()

@@ -204,6 +204,21 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
+float storedValue (const ParameterSpec& spec, float plainValue)
+{
+    const juce::NormalisableRange<float> range (spec.start, spec.end, spec.interval, spec.skew);
+    const float normalised = range.convertTo0to1 (range.snapToLegalValue (range.snapToLegalValue (plainValue)));
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters)
+{
+    ParameterValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameters.getRawParameterValue (parameterTable[i].id)->load();
+    return values;
+}
+
 bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue)
 {
     return parameter.getNormalisableRange().snapToLegalValue (plainValue) != getParameterPlain (parameter);

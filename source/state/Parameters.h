@@ -37,6 +37,13 @@ std::optional<float> parseStrictValue (const juce::String& paramId, const juce::
 /** The one way our own code writes a parameter: one change gesture, snapped to the interval. */
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue);
 
+/** What a parameter holds once our own code sets it to plainValue: snapped to its step, then taken
+    through the host's 0..1 form and back, as the parameter itself stores it. */
+float storedValue (const ParameterSpec& spec, float plainValue);
+
+/** The plain values the parameters hold now, as the audio thread reads them. */
+ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters);
+
 /** True when setParameterPlain with this value would move the parameter. */
 bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue);
 

@@ -18,44 +18,90 @@ const std::vector<FactoryPreset>& factoryPresets()
 {
     static const std::vector<FactoryPreset> presets {
         { "Init (transparente)",
-          { { "engine", 1 }, { "glue", 0 }, { "clipshare", 0.3f }, { "drive", 0 }, { "ceiling", -0.1f }, { "soft", 0.35f }, { "shape", 1 } } },
+          { { Param::engine, 1 }, { Param::glue, 0 }, { Param::clipshare, 0.3f }, { Param::drive, 0 }, { Param::ceiling, -0.1f }, { Param::soft, 0.35f }, { Param::shape, 1 } } },
         { "Master Presencia",
-          { { "engine", 1 }, { "drive", 4 }, { "glue", 0.4f }, { "clipshare", 3 }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.6f }, { "air", 0.3f }, { "midg", 1 } } },
+          { { Param::engine, 1 }, { Param::drive, 4 }, { Param::glue, 0.4f }, { Param::clipshare, 3 }, { Param::ceiling, -0.5f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.6f }, { Param::air, 0.3f }, { Param::midg, 1 } } },
         { "Master Suave",
-          { { "engine", 1 }, { "drive", 3 }, { "glue", 0.35f }, { "clipshare", 1.5f }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.15f } } },
+          { { Param::engine, 1 }, { Param::drive, 3 }, { Param::glue, 0.35f }, { Param::clipshare, 1.5f }, { Param::ceiling, -0.5f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.4f }, { Param::air, 0.15f } } },
         { "Master Fuerte",
-          { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f }, { "midg", 0.5f } } },
+          { { Param::engine, 1 }, { Param::drive, 5.5f }, { Param::glue, 0.45f }, { Param::clipshare, 3 }, { Param::ceiling, -0.3f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.5f }, { Param::air, 0.25f }, { Param::midg, 0.5f } } },
         { "Master Brillante",
-          { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.6f }, { "air", 0.4f }, { "balance", -0.3f } } },
+          { { Param::engine, 1 }, { Param::drive, 5.5f }, { Param::glue, 0.45f }, { Param::clipshare, 3 }, { Param::ceiling, -0.3f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.6f }, { Param::air, 0.4f }, { Param::balance, -0.3f } } },
         { "Master Club (muy fuerte)",
-          { { "engine", 1 }, { "drive", 7.5f }, { "glue", 0.55f }, { "clipshare", 4 }, { "ceiling", -0.2f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f } } },
+          { { Param::engine, 1 }, { Param::drive, 7.5f }, { Param::glue, 0.55f }, { Param::clipshare, 4 }, { Param::ceiling, -0.2f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.5f }, { Param::air, 0.25f } } },
         { "Reggaeton - Master Fuerte",
-          { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.45f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.25f }, { "drum", 1 }, { "punch", 1.5f }, { "attack", 8 }, { "body", -0.5f }, { "release", 120 } } },
+          { { Param::engine, 1 }, { Param::drive, 5.5f }, { Param::glue, 0.45f }, { Param::clipshare, 3 }, { Param::ceiling, -0.3f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.5f }, { Param::air, 0.25f }, { Param::drum, 1 }, { Param::punch, 1.5f }, { Param::attack, 8 }, { Param::body, -0.5f }, { Param::release, 120 } } },
         { "Trap - Master 808",
-          { { "engine", 1 }, { "drive", 5.5f }, { "glue", 0.5f }, { "clipshare", 3 }, { "ceiling", -0.3f }, { "soft", 0.7f }, { "shape", 2 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.2f } } },
+          { { Param::engine, 1 }, { Param::drive, 5.5f }, { Param::glue, 0.5f }, { Param::clipshare, 3 }, { Param::ceiling, -0.3f }, { Param::soft, 0.7f }, { Param::shape, 2 }, { Param::os, 3 }, { Param::width, 0.4f }, { Param::air, 0.2f } } },
         { "Pop Brillante",
-          { { "engine", 1 }, { "drive", 4.5f }, { "glue", 0.45f }, { "clipshare", 2.5f }, { "ceiling", -0.5f }, { "soft", 0.5f }, { "shape", 1 }, { "os", 3 }, { "width", 0.5f }, { "air", 0.5f }, { "balance", -0.2f }, { "highg", 1 } } },
+          { { Param::engine, 1 }, { Param::drive, 4.5f }, { Param::glue, 0.45f }, { Param::clipshare, 2.5f }, { Param::ceiling, -0.5f }, { Param::soft, 0.5f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.5f }, { Param::air, 0.5f }, { Param::balance, -0.2f }, { Param::highg, 1 } } },
         { "Trap - 808 Gordo",
-          { { "engine", 0 }, { "drive", 6 }, { "ceiling", -0.1f }, { "soft", 0.45f }, { "shape", 2 } } },
+          { { Param::engine, 0 }, { Param::drive, 6 }, { Param::ceiling, -0.1f }, { Param::soft, 0.45f }, { Param::shape, 2 } } },
         { "Drill - Duro",
-          { { "engine", 0 }, { "drive", 4 }, { "ceiling", -0.1f }, { "soft", 0.15f }, { "shape", 0 } } },
+          { { Param::engine, 0 }, { Param::drive, 4 }, { Param::ceiling, -0.1f }, { Param::soft, 0.15f }, { Param::shape, 0 } } },
         { "Drums - Punch",
-          { { "engine", 0 }, { "drive", 3 }, { "ceiling", -0.3f }, { "soft", 0.2f }, { "shape", 0 }, { "drum", 1 }, { "punch", 4 }, { "attack", 10 }, { "body", -2 }, { "release", 140 } } },
+          { { Param::engine, 0 }, { Param::drive, 3 }, { Param::ceiling, -0.3f }, { Param::soft, 0.2f }, { Param::shape, 0 }, { Param::drum, 1 }, { Param::punch, 4 }, { Param::attack, 10 }, { Param::body, -2 }, { Param::release, 140 } } },
         { "Drums - Snap Trap",
-          { { "engine", 0 }, { "drive", 3.5f }, { "ceiling", -0.3f }, { "soft", 0.25f }, { "shape", 0 }, { "drum", 1 }, { "punch", 6 }, { "attack", 3 }, { "body", -1.5f }, { "release", 80 } } },
+          { { Param::engine, 0 }, { Param::drive, 3.5f }, { Param::ceiling, -0.3f }, { Param::soft, 0.25f }, { Param::shape, 0 }, { Param::drum, 1 }, { Param::punch, 6 }, { Param::attack, 3 }, { Param::body, -1.5f }, { Param::release, 80 } } },
         { "Bus de Drums - Cinta",
-          { { "engine", 0 }, { "drive", 6 }, { "ceiling", -0.5f }, { "soft", 0.6f }, { "shape", 3 }, { "mix", 0.85f } } },
+          { { Param::engine, 0 }, { Param::drive, 6 }, { Param::ceiling, -0.5f }, { Param::soft, 0.6f }, { Param::shape, 3 }, { Param::mix, 0.85f } } },
         { "Voz - Control de Picos",
-          { { "engine", 0 }, { "drive", 1.5f }, { "ceiling", -1 }, { "soft", 0.7f }, { "shape", 2 } } },
+          { { Param::engine, 0 }, { Param::drive, 1.5f }, { Param::ceiling, -1 }, { Param::soft, 0.7f }, { Param::shape, 2 } } },
         { "Loudness Maximo",
-          { { "engine", 1 }, { "drive", 9 }, { "glue", 0.6f }, { "clipshare", 5 }, { "ceiling", -0.1f }, { "soft", 0.4f }, { "shape", 1 }, { "os", 3 }, { "width", 0.4f }, { "air", 0.2f } } },
+          { { Param::engine, 1 }, { Param::drive, 9 }, { Param::glue, 0.6f }, { Param::clipshare, 5 }, { Param::ceiling, -0.1f }, { Param::soft, 0.4f }, { Param::shape, 1 }, { Param::os, 3 }, { Param::width, 0.4f }, { Param::air, 0.2f } } },
     };
     return presets;
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p, juce::StringArray exempt)
-    : parameters (p), exemptIds (std::move (exempt)), currentName (std::make_shared<const juce::String> ("Default"))
+std::vector<PresetValue> valuesToApply (const FactoryPreset& preset)
 {
+    std::vector<PresetValue> values;
+    for (int i = 0; i < numParameters; ++i)
+        if (! presetsLeaveAlone ((Param) i))
+            values.push_back ({ (Param) i, parameterTable[(size_t) i].defaultValue });
+    values.insert (values.end(), preset.values.begin(), preset.values.end());
+    return values;
+}
+
+std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file)
+{
+    const auto text = readUtf8File (file, maxPresetFileBytes); // our files are UTF-8; anything else is foreign
+    const auto xml = text ? parseXmlText (*text) : nullptr;
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (PresetManager::rootTag))
+        return std::nullopt;
+
+    std::vector<PresetValue> values;
+    for (auto* element : xml->getChildIterator())
+    {
+        if (! element->getTagName().equalsIgnoreCase ("P"))
+            continue;
+        const auto* spec = findSpec (element->getStringAttribute ("id").toStdString());
+        if (spec == nullptr)
+            continue;
+        const auto param = (Param) (spec - parameterTable.data());
+        const double value = element->getDoubleAttribute ("v", 0.0);
+        if (! presetsLeaveAlone (param) && std::isfinite (value))
+            values.push_back ({ param, (float) value });
+    }
+    return values;
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p)
+    : parameters (p), currentName (std::make_shared<const juce::String> ("Default"))
+{
+}
+
+bool PresetManager::isExempt (const juce::String& paramId)
+{
+    const auto* spec = findSpec (paramId.toStdString());
+    return spec != nullptr && presetsLeaveAlone ((Param) (spec - parameterTable.data()));
+}
+
+void PresetManager::apply (const std::vector<PresetValue>& values)
+{
+    for (const auto& [param, value] : values)
+        if (auto* parameter = parameters.getParameter (specOf (param).id))
+            setParameterPlain (*parameter, value);
 }
 
 juce::String PresetManager::getCurrentPresetName() const
@@ -74,38 +120,16 @@ void PresetManager::applyFactoryPreset (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
-    for (auto* p : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! isExempt (ranged->getParameterID()))
-                setParameterPlain (*ranged, ranged->convertFrom0to1 (ranged->getDefaultValue()));
-
-    for (const auto& [id, value] : presets[(size_t) index].values)
-        if (auto* parameter = parameters.getParameter (id))
-            setParameterPlain (*parameter, value);
-
+    apply (valuesToApply (presets[(size_t) index]));
     setCurrentPresetName (presets[(size_t) index].name);
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    const auto text = readUtf8File (file, maxPresetFileBytes); // our files are UTF-8; anything else is foreign
-    const auto xml = text ? parseXmlText (*text) : nullptr;
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
+    const auto values = readPresetFile (file);
+    if (! values)
         return false;
-
-    for (auto* element : xml->getChildIterator())
-    {
-        if (! element->getTagName().equalsIgnoreCase ("P"))
-            continue;
-        const auto id = element->getStringAttribute ("id");
-        auto* parameter = parameters.getParameter (id);
-        if (parameter == nullptr || isExempt (id))
-            continue;
-        const double value = element->getDoubleAttribute ("v", 0.0);
-        if (std::isfinite (value))
-            setParameterPlain (*parameter, (float) value);
-    }
-
+    apply (*values);
     setCurrentPresetName (file.getFileNameWithoutExtension());
     return true;
 }

@@ -1,23 +1,41 @@
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace orvan
 {
+/** One value a preset sets. */
+struct PresetValue
+{
+    Param param;
+    float value;
+};
+
 /** A built-in preset: a name and the plain values it sets, in order. */
 struct FactoryPreset
 {
     const char* name;
-    std::vector<std::pair<const char*, float>> values;
+    std::vector<PresetValue> values;
 };
 
 /** The sixteen factory presets, in menu order. */
 const std::vector<FactoryPreset>& factoryPresets();
+
+/** What loading a factory preset sets, in order: every parameter presets touch back to its default,
+    then the preset's own values. */
+std::vector<PresetValue> valuesToApply (const FactoryPreset& preset);
+
+/** The values a preset file sets (the listening switches and unknown IDs left out), or nothing when
+    it is unreadable or not a preset. */
+std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file);
 
 /** Factory presets, user preset files (*.zelp) and the name of the current preset. */
 class PresetManager
@@ -26,7 +44,7 @@ public:
     static constexpr const char* fileExtension = ".zelp";
     static constexpr const char* rootTag = "ZELPRESET";
 
-    PresetManager (juce::AudioProcessorValueTreeState& parameters, juce::StringArray exemptIds);
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters);
 
     /** Every non-exempt parameter back to its default, then the preset's values. Bad index: nothing. */
     void applyFactoryPreset (int index);
@@ -54,7 +72,8 @@ public:
     /** Position of the current preset in the combined list, or -1. */
     int currentPresetIndex (const juce::Array<juce::File>& userFiles) const;
 
-    bool isExempt (const juce::String& paramId) const { return exemptIds.contains (paramId); }
+    /** True for the listening switches, which presets leave alone. */
+    static bool isExempt (const juce::String& paramId);
 
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
@@ -70,8 +89,9 @@ public:
     static juce::File presetFileFor (const juce::String& typedName);
 
 private:
+    void apply (const std::vector<PresetValue>& values);
+
     juce::AudioProcessorValueTreeState& parameters;
-    const juce::StringArray exemptIds;
     std::shared_ptr<const juce::String> currentName;
 };
 } // namespace orvan

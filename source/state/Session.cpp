@@ -7,7 +7,7 @@ namespace orvan
 {
 Session::Session (juce::AudioProcessorValueTreeState& state)
     : parameters (state),
-      presets (parameters, { ParamID::bypass, ParamID::match, ParamID::delta }),
+      presets (parameters),
       history (parameters, presets),
       themeIndex (readThemeIndex())
 {

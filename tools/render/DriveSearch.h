@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <functional>
 
 namespace orvan::render
@@ -22,7 +24,8 @@ struct DriveSearchResult
 };
 
 /** The drive range and grid the search works in (the parameter's own), and how close it must come. */
-constexpr float minSearchDriveDb = 0.0f, maxSearchDriveDb = 24.0f, searchDriveStepDb = 0.01f;
+constexpr float minSearchDriveDb = specOf (Param::drive).start, maxSearchDriveDb = specOf (Param::drive).end,
+                searchDriveStepDb = specOf (Param::drive).interval;
 constexpr double searchToleranceLu = 0.05;
 /** A result this close is good enough when the drive grid allows nothing closer. */
 constexpr double acceptableMissLu = 0.1;
@@ -54,7 +57,7 @@ struct TargetResult
 };
 
 /** The output gain range the correction may use (the parameter's own). */
-constexpr float minOutputDb = -24.0f, maxOutputDb = 12.0f;
+constexpr float minOutputDb = specOf (Param::output).start, maxOutputDb = specOf (Param::output).end;
 
 /** searchDrive, then, for a target under what no drive gives, the output turned down by the
     difference (loudness follows it decibel for decibel) until the target is met. loudnessAt runs

@@ -2,7 +2,8 @@
 
 #include "InputFile.h"
 #include "RenderFailure.h"
-#include "plugin/OrvanProcessor.h"
+#include "plugin/ChainSettingsFromParameters.h"
+#include "state/PresetManager.h"
 #include "state/Parameters.h"
 
 #include <cmath>
@@ -11,34 +12,45 @@ namespace orvan::render
 {
 namespace
 {
-    void applyPreset (OrvanProcessor& processor, const juce::String& name)
+    void setPlain (ParameterValues& values, Param param, float plainValue)
     {
-        auto& presets = processor.getSession().getPresetManager();
+        values[(size_t) param] = storedValue (specOf (param), plainValue);
+    }
+
+    void applyValues (ParameterValues& values, const std::vector<PresetValue>& preset)
+    {
+        for (const auto& [param, value] : preset)
+            setPlain (values, param, value);
+    }
+
+    void applyPreset (ParameterValues& values, const juce::String& name)
+    {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
         if (name.endsWithIgnoreCase (PresetManager::fileExtension) || file.existsAsFile())
         {
             if (! file.existsAsFile())
                 throw Failure { "preset file '" + name + "' does not exist", commandLineExitCode };
-            if (! presets.loadPresetFile (file))
+            const auto preset = readPresetFile (file);
+            if (! preset)
                 throw Failure { "'" + name + "' is not an ORVAN preset file", commandLineExitCode };
-            return;
+            return applyValues (values, *preset);
         }
-        const auto& factory = factoryPresets();
-        for (size_t i = 0; i < factory.size(); ++i)
-            if (name.equalsIgnoreCase (factory[i].name))
-                return presets.applyFactoryPreset ((int) i);
+        for (const auto& factory : factoryPresets())
+            if (name.equalsIgnoreCase (factory.name))
+                return applyValues (values, valuesToApply (factory));
         throw Failure { "unknown preset '" + name + "' (see --list-presets)", commandLineExitCode };
     }
 
-    std::optional<float> parseChoiceOrBool (juce::RangedAudioParameter& parameter, const juce::String& text)
+    std::optional<float> parseChoiceOrBool (const ParameterSpec& spec, const juce::String& text)
     {
         const auto t = text.trim();
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        if (spec.format == TextFormat::choice)
         {
-            const int index = choice->choices.indexOf (t, true);
+            const auto choices = juce::StringArray::fromTokens (spec.choices, "|", "");
+            const int index = choices.indexOf (t, true);
             if (index >= 0)
                 return (float) index;
-            if (t.containsOnly ("0123456789") && t.isNotEmpty() && t.getIntValue() < choice->choices.size())
+            if (t.containsOnly ("0123456789") && t.isNotEmpty() && t.getIntValue() < choices.size())
                 return (float) t.getIntValue();
             return std::nullopt;
         }
@@ -51,48 +63,46 @@ namespace
         return std::nullopt;
     }
 
-    void applyParameter (OrvanProcessor& processor, const juce::String& id, const juce::String& text)
+    void applyParameter (ParameterValues& values, const juce::String& id, const juce::String& text)
     {
-        auto* parameter = processor.getParameters().getParameter (id);
-        if (parameter == nullptr)
+        const auto* spec = findSpec (id.toStdString());
+        if (spec == nullptr)
             throw Failure { "unknown parameter '" + id + "' (see --list-params)", commandLineExitCode };
 
         // Strict: a value that only looks like a number to the value entry's lenient reading
         // (1e2 would read 12, x5 would read 5) is an error here.
-        const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
-        const auto value = isFloat ? parseStrictValue (id, text)
-                                   : parseChoiceOrBool (*parameter, text);
+        const auto value = spec->isDecimal() ? parseStrictValue (id, text) : parseChoiceOrBool (*spec, text);
         if (! value || ! std::isfinite (*value))
             throw Failure { "cannot read '" + text + "' as a value for " + id, commandLineExitCode };
         // Out of range is a mistake to name, not a value to move in silence.
-        const auto& range = parameter->getNormalisableRange();
-        const float tolerance = 1e-4f * (range.end - range.start);
-        if (*value < range.start - tolerance || *value > range.end + tolerance)
-            throw Failure { id + "=" + text + " is out of range: " + id + " takes " + parameter->getText (0.0f, 32) + " to "
-                                + parameter->getText (1.0f, 32),
+        const float tolerance = 1e-4f * (spec->end - spec->start);
+        if (*value < spec->start - tolerance || *value > spec->end + tolerance)
+            throw Failure { id + "=" + text + " is out of range: " + id + " takes " + formatValue (spec->format, spec->start)
+                                + " to " + formatValue (spec->format, spec->end),
                             commandLineExitCode };
-        setParameterPlain (*parameter, *value);
+        setPlain (values, (Param) (spec - parameterTable.data()), *value);
     }
 } // namespace
 
-void applySettings (OrvanProcessor& processor, const std::vector<Setting>& settings)
+ParameterValues valuesAfterSettings (const std::vector<Setting>& settings)
 {
+    ParameterValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = storedValue (parameterTable[i], parameterTable[i].defaultValue);
     for (const auto& s : settings)
     {
         if (s.kind == Setting::Kind::preset)
-            applyPreset (processor, s.name);
+            applyPreset (values, s.name);
         else
-            applyParameter (processor, s.name, s.value);
+            applyParameter (values, s.name, s.value);
     }
+    return values;
 }
 
 GainSettings gainsAfterSettings (const std::vector<Setting>& settings)
 {
-    OrvanProcessor processor;
-    applySettings (processor, settings);
-    const auto& parameters = processor.getParameters();
-    return { getParameterPlain (*parameters.getParameter (ParamID::drive)),
-             getParameterPlain (*parameters.getParameter (ParamID::output)) };
+    const auto values = valuesAfterSettings (settings);
+    return { values[(size_t) Param::drive], values[(size_t) Param::output] };
 }
 
 namespace
@@ -145,25 +155,19 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     const int channels = input.channels();
     const double sampleRate = input.sampleRate();
 
-    OrvanProcessor processor;
-    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    processor.setChannelLayoutOfBus (true, 0, layout);
-    processor.setChannelLayoutOfBus (false, 0, layout);
-    applySettings (processor, options.settings);
-    const auto& parameters = processor.getParameters();
-    auto* drive = parameters.getParameter (ParamID::drive);
-    auto* output = parameters.getParameter (ParamID::output);
+    auto values = valuesAfterSettings (options.settings);
     if (request.driveDb)
-        setParameterPlain (*drive, *request.driveDb);
+        setPlain (values, Param::drive, *request.driveDb);
     if (request.outputDb)
-        setParameterPlain (*output, *request.outputDb);
+        setPlain (values, Param::output, *request.outputDb);
+    const auto settings = chainSettingsFrom (values);
 
     const int block = options.blockSize;
-    processor.setRateAndBufferSizeDetails (sampleRate, block);
-    processor.prepareToPlay (sampleRate, block);
+    MasteringChain chain;
+    chain.prepare (sampleRate, block, settings);
     const juce::int64 length = input.framesPresent;
-    const juce::int64 latency = processor.getLatencySamples();
-    processor.discardOutputStart (latency); // the file starts where the latency ends
+    const juce::int64 latency = chain.latencyFor (settings.oversamplingChoice);
+    chain.discardOutputStart (latency); // the file starts where the latency ends
 
     PassResult result;
     const auto& target = request.output;
@@ -176,13 +180,12 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     outputAnalyzer.prepare (sampleRate, block);
 
     Measurements& m = result.measurements;
-    m.driveDb = getParameterPlain (*drive);
-    m.outputDb = getParameterPlain (*output);
-    m.ceilingDb = getParameterPlain (*parameters.getParameter (ParamID::ceiling));
+    m.driveDb = settings.driveDb;
+    m.outputDb = settings.outputDb;
+    m.ceilingDb = settings.ceilingDb;
     m.framesRead = length;
     m.framesDeclared = input.framesDeclared;
     juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
     const int last = channels - 1; // a mono file is measured as its one channel twice
     // Feed the latency's worth of silence after the end and drop as much from the start.
     for (juce::int64 position = 0; position < length + latency; position += block)
@@ -198,7 +201,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
             if (measureInput)
                 inputAnalyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (last), read);
         }
-        processor.processBlock (buffer, midi);
+        chain.process (buffer, settings);
 
         const int first = (int) std::max<juce::int64> (0, latency - position);
         const int end = (int) std::min<juce::int64> (n, length + latency - position);
@@ -210,7 +213,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
         if (progress)
             progress ((double) (position + n) / (double) (length + latency));
     }
-    m.clipReductionDb = processor.getMeters().clipReductionHoldDb();
+    m.clipReductionDb = chain.getMeters().clipReductionHoldDb();
     result.input = measureInput ? std::make_shared<const InputAnalysis> (InputAnalysis { inputAnalyzer.figures(),
                                                                                            inputAnalyzer.shortTermTimeline(),
                                                                                            inputAnalyzer.samplePeaks() })

@@ -3,13 +3,12 @@
 #include "OutputFile.h"
 #include "ProgramAnalysis.h"
 #include "RenderOptions.h"
+#include "state/ParameterTable.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class OrvanProcessor;
 
 namespace orvan::render
 {
@@ -77,10 +76,11 @@ using ProgressCallback = std::function<void (double)>;
 /** Runs a pass; throws a Failure (exit code 130 when stop became true). */
 PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop, const ProgressCallback& progress);
 
-/** Applies the presets and settings in command-line order; throws a Failure naming a bad one. */
-void applySettings (OrvanProcessor& processor, const std::vector<Setting>& settings);
+/** The parameters' values after the presets and settings in command-line order, each as the plug-in
+    would hold it; throws a Failure naming a bad one. */
+ParameterValues valuesAfterSettings (const std::vector<Setting>& settings);
 
-/** The drive and output gain (dB) that the settings leave. Throws as applySettings does. */
+/** The drive and output gain (dB) that the settings leave. Throws as valuesAfterSettings does. */
 struct GainSettings
 {
     float driveDb = 0.0f, outputDb = 0.0f;

@@ -9,8 +9,8 @@
 #include "RenderOptions.h"
 #include "RenderPass.h"
 #include "Report.h"
-#include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include <atomic>
 #include <cmath>
@@ -434,19 +434,17 @@ namespace
 
     void listParams (std::ostream& out)
     {
-        OrvanProcessor processor;
-        for (auto* p : processor.getParameters().processor.getParameters())
+        for (const auto& spec : parameterTable)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            const auto& range = ranged->getNormalisableRange();
-            out << ranged->getParameterID() << "\t" << ranged->getName (64) << "\t";
-            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
-                out << choice->choices.joinIntoString ("|");
-            else if (dynamic_cast<juce::AudioParameterBool*> (p) != nullptr)
-                out << "off|on";
+            out << spec.id << "\t" << spec.name << "\t";
+            if (spec.format == TextFormat::choice)
+                out << spec.choices << "\tdefault "
+                    << juce::StringArray::fromTokens (spec.choices, "|", "")[(int) spec.defaultValue];
+            else if (spec.format == TextFormat::toggle)
+                out << "off|on\tdefault " << (spec.defaultValue > 0.5f ? "On" : "Off");
             else
-                out << range.start << " .. " << range.end;
-            out << "\tdefault " << ranged->getText (ranged->getDefaultValue(), 64) << "\n";
+                out << spec.start << " .. " << spec.end << "\tdefault " << formatValue (spec.format, spec.defaultValue);
+            out << "\n";
         }
         out << std::flush;
     }
