@@ -15,6 +15,7 @@ add_library(orvan_ui STATIC
     source/ui/Controls.cpp
     source/ui/CurveCard.cpp
     source/ui/DisplayGeometry.cpp
+    source/ui/DrawingKit.cpp
     source/ui/DrumsPanel.cpp
     source/ui/FileBrowser.cpp
     source/ui/Footer.cpp
@@ -24,6 +25,7 @@ add_library(orvan_ui STATIC
     source/ui/MasterPanel.cpp
     source/ui/OrvanEditor.cpp
     source/ui/OutputCard.cpp
+    source/ui/RegionContext.cpp
     source/ui/SaveDialog.cpp
     source/ui/SharedGfx.cpp
     source/ui/ShownValues.cpp

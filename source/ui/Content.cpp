@@ -1,11 +1,11 @@
 #include "ui/Content.h"
 
-#include "engine/DspMath.h"
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "state/PresetManager.h"
 #include "ui/FileBrowser.h"
 #include "ui/Footer.h"
+#include "ui/Header.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
 
@@ -15,39 +15,15 @@ namespace orui
 {
 namespace
 {
-    constexpr float cardRadius = 16.0f, insetRadius = 10.0f, buttonRadius = 10.0f;
     constexpr float hatchStep = 5.0f;
     constexpr float dimmedAlpha = 0.4f;
     constexpr float reductionHoldDecay = 0.92f;
-    constexpr float linkDragPerPixel = 0.005f; // 200 pixels for the whole range
 
     const char* const panelTitles[] = { "MASTER LIMPIO \xc2\xb7 3 BANDAS + LIMITADOR",
                                         "TONO \xc2\xb7 BALANCE, EQ Y BRILLO", "DRUMS \xc2\xb7 GOLPE Y CUERPO" };
     const char* const panelHelp = "Doble clic en un valor = escribirlo  \xc2\xb7  Ctrl + clic = valor inicial";
     const char* const closeSymbol = "\xe2\x9c\x95";
 
-    /** Whether drawing into area (with what may reach past it) can touch the pixels being repainted;
-        the timer repaints small parts of the window, and laying out text or stroking a shape that
-        the clip then throws away is most of what a small repaint would cost. */
-    bool reaches (const juce::Graphics& g, juce::Rectangle<float> area, float reachBeyond)
-    {
-        return g.clipRegionIntersects (area.expanded (reachBeyond).getSmallestIntegerContainer());
-    }
-
-    // How far beyond its area a drawing can reach: a line of text (a little past its box, and by
-    // up to its height below for descenders), a card's drop shadow.
-    constexpr float textReach = 16.0f, shadowReach = 40.0f;
-
-    juce::Rectangle<float> outlineOf (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f), std::max (r.getHeight() - 1.0f, 0.0f) };
-    }
-
-    void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Colour top, juce::Colour bottom)
-    {
-        g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
-        g.fillRoundedRectangle (r, radius);
-    }
 } // namespace
 
 Content::Content (OrvanProcessor& p)
@@ -72,7 +48,7 @@ Content::Content (OrvanProcessor& p)
 
 Content::~Content()
 {
-    endLinkDrag();
+    endDrag();
     controls.clear(); // a control closing a drag still finds this content whole
 }
 
@@ -144,11 +120,6 @@ void Content::tickDisplays()
         heldReductions[v] = std::max (reductionHoldDecay * heldReductions[v], sources[v]);
 }
 
-bool Content::isOn (const char* parameterId) const
-{
-    return orvan::isOn (plain (parameterId));
-}
-
 float Content::plain (const char* parameterId) const
 {
     auto* parameter = processor.getParameters().getParameter (parameterId);
@@ -168,13 +139,13 @@ void Content::paint (juce::Graphics& g)
     zones.clear();
     paintBackdrop (g);
     paintHeader (*this, g);
-    if (reaches (g, layout::waveformCard, 0.0f))
+    if (DrawingKit::reaches (g, layout::waveformCard, 0.0f))
         paintWaveformCard (*this, g);
     paintCurveCard (*this, g);
-    if (reaches (g, layout::meterRow, 0.0f))
+    if (DrawingKit::reaches (g, layout::meterRow, 0.0f))
         paintMeterRow (*this, g);
     paintTiles (*this, g);
-    if (reaches (g, layout::outputCard, 0.0f))
+    if (DrawingKit::reaches (g, layout::outputCard, 0.0f))
         paintOutputCard (*this, g);
     paintFooter (*this, g);
     paintPanelOverlay (g);
@@ -226,10 +197,11 @@ juce::Image Content::renderBackdrop (juce::Rectangle<int> size) const
     for (float k = -height; k < (float) layout::baseWidth; k += hatchStep)
         g.drawLine (k, 0.0f, k + height, height, 1.0f);
 
+    const auto kit = draw();
     for (const auto& area : layout::backdropCards)
-        card (g, area);
+        kit.card (g, area);
     for (const auto& area : layout::backdropWells)
-        inset (g, area);
+        kit.inset (g, area);
     return image;
 }
 
@@ -238,18 +210,14 @@ void Content::paintPanelOverlay (juce::Graphics& g)
     if (openPanel == noPanel)
         return;
 
-    const auto& t = theme();
+    const auto kit = draw();
     const auto area = layout::overlay;
     zones.beginOverlay (openPanel);
-    juce::DropShadow (withAlpha (juce::Colours::black, t.isLight ? 64 : 153), 40, { 0, 16 })
-        .drawForRectangle (g, area.toNearestInt());
-    fillVertical (g, area, cardRadius, t.panelTop, t.panelBottom);
-    g.setColour (withAlpha (t.accent, 153));
-    g.drawRoundedRectangle (outlineOf (area), cardRadius, 1.4f);
-
-    sectionTitle (g, layout::overlayTitle.x, layout::overlayTitle.y, utf8 (panelTitles[openPanel]));
-    text (g, utf8 (panelHelp), layout::overlayHelpLine, 9.0f, medium, t.textDim, juce::Justification::centredRight, 0.5f);
-    buttonBox (g, layout::overlayClose, utf8 (closeSymbol), false, 12.0f);
+    kit.overlayFrame (g, area);
+    kit.sectionTitle (g, layout::overlayTitle.x, layout::overlayTitle.y, utf8 (panelTitles[openPanel]));
+    kit.text (g, utf8 (panelHelp), layout::overlayHelpLine, 9.0f, medium, theme().textDim, juce::Justification::centredRight,
+              0.5f);
+    kit.buttonBox (g, layout::overlayClose, utf8 (closeSymbol), false, 12.0f);
     hitZone (layout::overlayClose, [this] (const juce::MouseEvent&) { setOpenPanel (noPanel); });
 
     if (openPanel == masterPanel)
@@ -263,125 +231,30 @@ void Content::paintPanelOverlay (juce::Graphics& g)
     hitZone (area, [] (const juce::MouseEvent&) {});
 }
 
-void Content::text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float size, int weight,
-                    juce::Colour colour, juce::Justification justification, float spacing) const
-{
-    if (reaches (g, area, std::max (textReach, size)))
-        drawLabelText (g, s, area, size, weight, colour, justification, spacing);
-}
-
-void Content::fittedText (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, float size, int weight,
-                          juce::Colour colour, juce::Justification justification, float spacing) const
-{
-    if (reaches (g, area, textReach))
-        text (g, fitLabelText (s, area.getWidth(), size, weight, spacing), area, size, weight, colour, justification, spacing);
-}
-
-void Content::card (juce::Graphics& g, juce::Rectangle<float> r) const
-{
-    if (! reaches (g, r, shadowReach))
-        return;
-    const auto& t = theme();
-    juce::DropShadow (withAlpha (juce::Colours::black, t.isLight ? 38 : 90), 28, { 0, 12 })
-        .drawForRectangle (g, r.toNearestInt());
-    fillVertical (g, r, cardRadius, t.panelTop, t.panelBottom);
-    g.setColour (t.border);
-    g.drawRoundedRectangle (outlineOf (r), cardRadius, 1.0f);
-}
-
-void Content::inset (juce::Graphics& g, juce::Rectangle<float> r) const
-{
-    const auto& t = theme();
-    g.setColour (t.well);
-    g.fillRoundedRectangle (r, insetRadius);
-    g.setColour (t.border);
-    g.drawRoundedRectangle (outlineOf (r), insetRadius, 1.0f);
-}
-
-void Content::buttonBox (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, bool selected,
-                         float size) const
-{
-    if (! reaches (g, r, layout::buttonGlow + 1.0f))
-        return;
-    const auto& t = theme();
-    if (selected)
-    {
-        g.setColour (withAlpha (t.accent, 46));
-        g.fillRoundedRectangle (r.expanded (layout::buttonGlow), 12.0f);
-    }
-    fillVertical (g, r, buttonRadius, t.panelTop, t.panelBottom);
-    if (selected)
-    {
-        g.setColour (withAlpha (t.accent, 20));
-        g.fillRoundedRectangle (r, buttonRadius);
-    }
-    g.setColour (selected ? t.accent : t.border);
-    g.drawRoundedRectangle (outlineOf (r), buttonRadius, selected ? 1.4f : 1.0f);
-    text (g, label, r, size, bold, selected ? t.accent : t.text, juce::Justification::centred, 1.5f);
-}
-
-void Content::sectionTitle (juce::Graphics& g, float x, float y, const juce::String& label) const
-{
-    const auto& t = theme();
-    g.setColour (t.accent);
-    g.fillEllipse (x, y + 5.0f, 5.0f, 5.0f);
-    text (g, label, { x + 12.0f, y, 400.0f, 14.0f }, 10.0f, bold, t.textDim, juce::Justification::centredLeft, 3.0f);
-}
-
-void Content::pillSwitch (juce::Graphics& g, juce::Rectangle<float> r, bool on) const
-{
-    if (! reaches (g, r, 1.0f))
-        return;
-    const auto& t = theme();
-    g.setColour (on ? t.accent : t.border);
-    g.fillRoundedRectangle (r, r.getHeight() * 0.5f);
-    const float d = r.getHeight() - 4.0f;
-    const float x = on ? r.getRight() - d - 2.0f : r.getX() + 2.0f;
-    g.setColour (on ? juce::Colour (0xff1a1408) : t.textDim);
-    g.fillEllipse (x, r.getY() + 2.0f, d, d);
-}
-
 void Content::hitZone (juce::Rectangle<float> area, HitZones::Action action)
 {
     zones.add (area, std::move (action));
 }
 
-void Content::toggleRow (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& caption, const char* parameterId)
+void Content::followDrag (std::function<void (float y)> moved, std::function<void()> ended)
 {
-    const auto& t = theme();
-    const bool on = isOn (parameterId);
-    g.setColour (on ? withAlpha (t.accent, 23) : t.panelBottom);
-    g.fillRoundedRectangle (r, 9.0f);
-    g.setColour (on ? t.accent : t.border);
-    g.drawRoundedRectangle (outlineOf (r), 9.0f, 1.2f);
-    text (g, caption, r.withTrimmedLeft (16.0f), 10.5f, bold, on ? t.accent : t.textDim,
-          juce::Justification::centredLeft, 2.0f);
-    pillSwitch (g, { r.getRight() - 54.0f, r.getCentreY() - 10.0f, 40.0f, 20.0f }, on);
-    toggleZone (r, parameterId, on);
+    endDrag();
+    drag = { std::move (moved), std::move (ended) };
 }
 
-void Content::toggleZone (juce::Rectangle<float> area, const char* parameterId, bool drawnOn)
+void Content::endDrag()
 {
-    hitZone (area, [this, parameterId, drawnOn] (const juce::MouseEvent&) {
-        setParameterFromEditor (parameterId, drawnOn ? 0.0f : 1.0f);
-        repaintAll();
-    });
-}
-
-void Content::helpLines (juce::Graphics& g, juce::Rectangle<float> r, std::initializer_list<const char*> lines) const
-{
-    float y = r.getY();
-    for (const auto* line : lines)
-    {
-        text (g, utf8 (line), { r.getX(), y, r.getWidth(), 15.0f }, 9.5f, medium, theme().textDim,
-              juce::Justification::centredLeft, 0.3f);
-        y += 17.0f;
-    }
+    if (drag.moved == nullptr)
+        return;
+    auto ended = std::move (drag.ended);
+    drag = {};
+    if (ended)
+        ended();
 }
 
 void Content::mouseDown (const juce::MouseEvent& event)
 {
-    endLinkDrag();
+    endDrag();
     valueEntry.commit();
     zones.dispatch (event, openPanel);
     repaint();
@@ -389,51 +262,21 @@ void Content::mouseDown (const juce::MouseEvent& event)
 
 void Content::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! linkDrag.active)
+    if (drag.moved == nullptr)
         return;
-    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
-    {
-        const float moved = (linkDrag.startY - event.position.y) * linkDragPerPixel;
-        link->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, linkDrag.startValue + moved));
-    }
+    drag.moved (event.position.y);
     repaint();
 }
 
 void Content::mouseUp (const juce::MouseEvent&)
 {
-    endLinkDrag();
+    endDrag();
 }
 
 void Content::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (! footer::linkValue.contains (event.position))
-        return;
-    endLinkDrag();
-    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
-        openValueEntry (*link, footer::linkEntry);
-}
-
-void Content::beginLinkDrag (float y)
-{
-    auto* link = processor.getParameters().getParameter (orvan::ParamID::link);
-    if (link == nullptr)
-        return;
-    // One change gesture for the whole drag, so hosts see it as one touch, and one undo step if it moved.
-    processor.getSession().beginGesture();
-    link->beginChangeGesture();
-    linkDrag = { true, link->getValue(), y };
-}
-
-void Content::endLinkDrag()
-{
-    if (! linkDrag.active)
-        return;
-    linkDrag.active = false;
-    if (auto* link = processor.getParameters().getParameter (orvan::ParamID::link))
-    {
-        link->endChangeGesture();
-        processor.getSession().endGesture();
-    }
+    endDrag();
+    footerDoubleClicked (*this, event.position);
 }
 
 void Content::setParameterFromEditor (const juce::String& parameterId, float plainValue)

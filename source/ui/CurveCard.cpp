@@ -1,7 +1,7 @@
 #include "engine/DspMath.h"
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
@@ -16,12 +16,12 @@ namespace
 
     const char* const shapeNames[] = { "DURO", "SUAVE", "REDONDO", "CINTA" };
 
-    G::CurveSettings readCurve (const Content& c)
+    G::CurveSettings readCurve (const RegionContext& c)
     {
         return { c.plain (P::ceiling), c.plain (P::soft), c.plain (P::clipshare), (int) c.plain (P::shape), c.isOn (P::engine) };
     }
 
-    void paintPlot (Content& content, juce::Graphics& g, const G::CurveSettings& s)
+    void paintPlot (RegionContext& content, juce::Graphics& g, const G::CurveSettings& s)
     {
         const auto& t = content.theme();
         const auto plot = layout::curvePlot;
@@ -50,30 +50,30 @@ namespace
         g.setColour (t.accentHi);
         g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (point));
 
-        content.text (g, utf8 ("ENTRA \xe2\x86\x92"), { 852.0f, 314.0f, 80.0f, 14.0f }, 9.0f, bold, t.textDim,
+        content.draw().text (g, utf8 ("ENTRA \xe2\x86\x92"), { 852.0f, 314.0f, 80.0f, 14.0f }, 9.0f, bold, t.textDim,
                       juce::Justification::centredLeft);
-        content.text (g, utf8 ("\xe2\x86\x91 SALE"), { 1030.0f, 130.0f, 60.0f, 14.0f }, 9.0f, bold, t.textDim,
+        content.draw().text (g, utf8 ("\xe2\x86\x91 SALE"), { 1030.0f, 130.0f, 60.0f, 14.0f }, 9.0f, bold, t.textDim,
                       juce::Justification::centredRight);
     }
 } // namespace
 
-void paintCurveCard (Content& content, juce::Graphics& g)
+void paintCurveCard (RegionContext& content, juce::Graphics& g)
 {
     const auto& t = content.theme();
     const auto s = readCurve (content);
-    content.sectionTitle (g, layout::curveTitle.x, layout::curveTitle.y, "CURVA");
-    content.text (g, kneeText (s.soft), { 1100.0f, 98.0f, 140.0f, 16.0f }, 10.0f, bold, t.accent,
+    content.draw().sectionTitle (g, layout::curveTitle.x, layout::curveTitle.y, "CURVA");
+    content.draw().text (g, kneeText (s.soft), { 1100.0f, 98.0f, 140.0f, 16.0f }, 10.0f, bold, t.accent,
                   juce::Justification::centredRight, 2.0f);
     paintPlot (content, g, s);
 
-    content.text (g, "FORMA", { 1112.0f, 126.0f, 120.0f, 14.0f }, 9.0f, bold, t.textDim, juce::Justification::centredLeft, 2.0f);
+    content.draw().text (g, "FORMA", { 1112.0f, 126.0f, 120.0f, 14.0f }, 9.0f, bold, t.textDim, juce::Justification::centredLeft, 2.0f);
     for (int n = 0; n < (int) std::size (shapeNames); ++n)
     {
         const auto button = layout::shapeButton (n);
-        content.buttonBox (g, button, shapeNames[n], s.shape == n, 10.0f);
+        content.draw().buttonBox (g, button, shapeNames[n], s.shape == n, 10.0f);
         content.hitZone (button, [&content, n] (const juce::MouseEvent&) { content.setParameterFromEditor (P::shape, (float) n); });
     }
-    content.text (g, "Sobremuestreo " + juce::String (content.getProcessor().getOversamplingFactor()) + "x",
+    content.draw().text (g, "Sobremuestreo " + juce::String (content.getProcessor().getOversamplingFactor()) + "x",
                   { 1112.0f, 310.0f, 130.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft);
 }
 

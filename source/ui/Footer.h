@@ -27,7 +27,10 @@ juce::String linkText (float link);
 /** True during the confirmation time after a meter reset (millisecond counter values). */
 bool showsResetConfirmation (juce::uint32 now, juce::uint32 resetTime);
 
-class Content;
+class RegionContext;
 /** True while RESET shows "LISTO ✓". */
-bool showsResetConfirmation (const Content& content);
+bool showsResetConfirmation (const RegionContext& content);
+
+/** A double-click on the link value opens its typed entry; false when the point is elsewhere. */
+bool footerDoubleClicked (RegionContext& content, juce::Point<float> position);
 } // namespace orui

@@ -2,7 +2,7 @@
 
 #include "plugin/OrvanProcessor.h"
 #include "state/PresetManager.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 
 namespace orui
@@ -23,7 +23,7 @@ namespace
 
     const juce::Colour wordmarkOutline { 0x8c2a0f4a };
 
-    void paintTitle (Content& content, juce::Graphics& g)
+    void paintTitle (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         const auto deep = t.accent;
@@ -32,10 +32,10 @@ namespace
         g.setGradientFill (juce::ColourGradient::vertical (t.accentHi, 26.0f, bottom, 62.0f));
         drawSpacedText (g, "ORVAN", titleArea, makeFont (34.0f, bold, 0.26f), 0.0f, juce::Justification::centredLeft);
         for (const auto& [caption, y] : { std::pair { "MASTER", 30.0f }, std::pair { "SOFT CLIPPER", 44.0f } })
-            content.text (g, caption, { 312.0f, y, 160.0f, 12.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft, 3.0f);
+            content.draw().text (g, caption, { 312.0f, y, 160.0f, 12.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft, 3.0f);
     }
 
-    void paintWordmark (Content& content, juce::Graphics& g)
+    void paintWordmark (RegionContext& content, juce::Graphics& g)
     {
         const auto& image = content.getWordmark();
         if (! image.isValid())
@@ -56,30 +56,30 @@ namespace
         g.drawImageTransformed (image, placeAt (wordmarkArea));
     }
 
-    void paintBoxes (Content& content, juce::Graphics& g)
+    void paintBoxes (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         auto& processor = content.getProcessor();
-        content.buttonBox (g, presetBox, {}, false, 10.0f);
-        content.text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
+        content.draw().buttonBox (g, presetBox, {}, false, 10.0f);
+        content.draw().text (g, "PRESET", { 494.0f, 25.0f, 60.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
         const auto notice = content.presetNotice();
-        content.fittedText (g, notice.isNotEmpty() ? notice : processor.getSession().getPresetManager().getCurrentPresetName(),
+        content.draw().fittedText (g, notice.isNotEmpty() ? notice : processor.getSession().getPresetManager().getCurrentPresetName(),
                             presetNameArea, 11.5f, bold, notice.isNotEmpty() ? t.danger : t.text, juce::Justification::centredLeft);
         // Each arrow centred on its own click zone, where the pointer goes for it.
-        content.text (g, utf8 ("\xe2\x97\x82"), previousZone, 11.0f, regular, t.textDim, juce::Justification::centred);
-        content.text (g, utf8 ("\xe2\x96\xb8"), nextZone, 11.0f, regular, t.textDim, juce::Justification::centred);
+        content.draw().text (g, utf8 ("\xe2\x97\x82"), previousZone, 11.0f, regular, t.textDim, juce::Justification::centred);
+        content.draw().text (g, utf8 ("\xe2\x96\xb8"), nextZone, 11.0f, regular, t.textDim, juce::Justification::centred);
 
-        content.buttonBox (g, themeBox, {}, false, 10.0f);
-        content.text (g, "TEMA", { 784.0f, 25.0f, 50.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
-        content.text (g, t.getName() + utf8 (" \xe2\x96\xbe"), { 830.0f, 25.0f, 116.0f, 38.0f }, 11.5f, bold, t.text,
+        content.draw().buttonBox (g, themeBox, {}, false, 10.0f);
+        content.draw().text (g, "TEMA", { 784.0f, 25.0f, 50.0f, 38.0f }, 10.0f, medium, t.textDim, juce::Justification::centredLeft, 1.5f);
+        content.draw().text (g, t.getName() + utf8 (" \xe2\x96\xbe"), { 830.0f, 25.0f, 116.0f, 38.0f }, 11.5f, bold, t.text,
                       juce::Justification::centredLeft, 1.5f);
 
-        content.buttonBox (g, abBox, abText (processor.getSession().getAbIndex()), false, 11.0f);
-        content.buttonBox (g, undoBox, utf8 ("\xe2\x86\xb6"), false, 15.0f);
-        content.buttonBox (g, settingsBox, utf8 ("\xe2\x9a\x99"), false, 15.0f);
+        content.draw().buttonBox (g, abBox, abText (processor.getSession().getAbIndex()), false, 11.0f);
+        content.draw().buttonBox (g, undoBox, utf8 ("\xe2\x86\xb6"), false, 15.0f);
+        content.draw().buttonBox (g, settingsBox, utf8 ("\xe2\x9a\x99"), false, 15.0f);
     }
 
-    void addZones (Content& content)
+    void addZones (RegionContext& content)
     {
         auto& processor = content.getProcessor();
         const auto step = [&content, &processor] (int delta) {
@@ -152,7 +152,7 @@ juce::PopupMenu buildPresetMenu (const juce::String& currentName, const juce::Ar
     return menu;
 }
 
-void choosePreset (Content& content, int id, const juce::Array<juce::File>& shownFiles)
+void choosePreset (RegionContext& content, int id, const juce::Array<juce::File>& shownFiles)
 {
     auto& processor = content.getProcessor();
     auto& presets = processor.getSession().getPresetManager();
@@ -175,7 +175,7 @@ void choosePreset (Content& content, int id, const juce::Array<juce::File>& show
     content.repaintAll();
 }
 
-void showPresetMenu (Content& content)
+void showPresetMenu (RegionContext& content)
 {
     const auto files = presetMenuFiles();
     const auto current = content.getProcessor().getSession().getPresetManager().getCurrentPresetName();
@@ -191,7 +191,7 @@ juce::PopupMenu buildThemeMenu (int currentTheme)
     return menu;
 }
 
-void chooseTheme (Content& content, int id)
+void chooseTheme (RegionContext& content, int id)
 {
     content.getProcessor().getSession().setThemeIndex (juce::jlimit (0, numThemes - 1, id - 1));
     content.repaintAll();
@@ -215,7 +215,7 @@ juce::PopupMenu buildSettingsMenu (const WindowSizes& windowSizes)
     return menu;
 }
 
-void chooseSetting (Content& content, int id)
+void chooseSetting (RegionContext& content, int id)
 {
     if (id == settingsMenu::resetMeters)
         content.resetMeters();
@@ -223,7 +223,7 @@ void chooseSetting (Content& content, int id)
         content.onWindowPercent (id - settingsMenu::sizeOffset);
 }
 
-void paintHeader (Content& content, juce::Graphics& g)
+void paintHeader (RegionContext& content, juce::Graphics& g)
 {
     // The header band (y 17..71) draws straight on the background; it has no card of its own.
     g.setOpacity (1.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RegionContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -7,7 +9,7 @@
 /** The header's menus, built and answered apart from showing them, so the tests can check both. */
 namespace orui
 {
-class Content;
+class RegionContext;
 
 namespace presetMenu
 {
@@ -32,14 +34,6 @@ inline constexpr juce::uint32 presetNoticeMs = 4000;
 /** The notice for a preset file that cannot be loaded. */
 juce::String unreadablePresetText (const juce::String& presetName);
 
-/** What the settings menu's window sizes show: the size in use is ticked, one that does not fit the
-    screen is greyed and says so. */
-struct WindowSizes
-{
-    int currentPercent = 0;
-    std::function<bool (int percent)> fits;
-};
-
 /** "A / b" while slot A is active, "a / B" while B is. */
 juce::String abText (int abIndex);
 
@@ -47,12 +41,12 @@ juce::String abText (int abIndex);
 juce::Array<juce::File> presetMenuFiles();
 juce::PopupMenu buildPresetMenu (const juce::String& currentName, const juce::Array<juce::File>& userFiles);
 /** Answers the preset menu; shownFiles is the list the menu was built from. */
-void choosePreset (Content& content, int id, const juce::Array<juce::File>& shownFiles);
-void showPresetMenu (Content& content);
+void choosePreset (RegionContext& content, int id, const juce::Array<juce::File>& shownFiles);
+void showPresetMenu (RegionContext& content);
 
 juce::PopupMenu buildThemeMenu (int currentTheme);
-void chooseTheme (Content& content, int id);
+void chooseTheme (RegionContext& content, int id);
 
 juce::PopupMenu buildSettingsMenu (const WindowSizes& sizes);
-void chooseSetting (Content& content, int id);
+void chooseSetting (RegionContext& content, int id);
 } // namespace orui

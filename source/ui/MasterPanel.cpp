@@ -1,5 +1,6 @@
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
@@ -14,7 +15,7 @@ namespace
 
     const char* const columnCaptions[] = { "GRAVES", "MEDIOS", "AGUDOS", "LIMITADOR" };
 
-    void paintColumn (Content& content, juce::Graphics& g, int v, float shownDb)
+    void paintColumn (RegionContext& content, juce::Graphics& g, int v, float shownDb)
     {
         const auto& t = content.theme();
         const float x = layout::reductionColumnLeft (v);
@@ -24,9 +25,9 @@ namespace
         g.fillRoundedRectangle ({ x, 128.0f, 170.0f, 286.0f }, 10.0f);
         g.setColour (t.border);
         g.drawRoundedRectangle ({ x + 0.5f, 128.5f, 169.0f, 285.0f }, 10.0f, 1.0f);
-        content.text (g, columnCaptions[v], { x, 140.0f, 170.0f, 14.0f }, 9.5f, bold, t.textDim, juce::Justification::centred, 2.0f);
-        content.text (g, reductionText (shownDb), { x, 160.0f, 170.0f, 36.0f }, 30.0f, bold, colour, juce::Justification::centred);
-        content.text (g, "dB", { x, 194.0f, 170.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centred);
+        content.draw().text (g, columnCaptions[v], { x, 140.0f, 170.0f, 14.0f }, 9.5f, bold, t.textDim, juce::Justification::centred, 2.0f);
+        content.draw().text (g, reductionText (shownDb), { x, 160.0f, 170.0f, 36.0f }, 30.0f, bold, colour, juce::Justification::centred);
+        content.draw().text (g, "dB", { x, 194.0f, 170.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centred);
 
         const float m = x + 71.0f;
         g.setColour (withAlpha (t.border, 153));
@@ -36,7 +37,7 @@ namespace
             const float y = meterTop + (float) d * meterHeight / fullScaleDb;
             g.setColour (t.border);
             g.fillRect (m + 32.0f, (float) (int) y, 6.0f, 1.0f);
-            content.text (g, "-" + juce::String (d), { m + 40.0f, y - 6.0f, 30.0f, 12.0f }, 8.0f, medium, t.textDim,
+            content.draw().text (g, "-" + juce::String (d), { m + 40.0f, y - 6.0f, 30.0f, 12.0f }, 8.0f, medium, t.textDim,
                           juce::Justification::centredLeft);
         }
         const float bar = geometry::reductionBarLength (shownDb, meterHeight);
@@ -48,17 +49,17 @@ namespace
     }
 } // namespace
 
-std::array<float, 4> shownReductions (const Content& content)
+std::array<float, 4> shownReductions (const RegionContext& content)
 {
     return content.isOn (P::engine) ? content.getHeldReductions() : std::array<float, 4> {};
 }
 
-void paintMasterPanel (Content& content, juce::Graphics& g)
+void paintMasterPanel (RegionContext& content, juce::Graphics& g)
 {
     content.toggleRow (g, { 46.0f, 128.0f, 400.0f, 40.0f }, "3 BANDAS + LIMITADOR TRANSPARENTE", P::engine);
     const bool engineOn = content.isOn (P::engine);
     content.dimControls ({ P::glue, P::clipshare }, engineOn);
-    content.helpLines (g, { 46.0f, 356.0f, 420.0f, 70.0f },
+    content.draw().helpLines (g, { 46.0f, 356.0f, 420.0f, 70.0f },
                        { "El limitador hace el volumen sin distorsion; el clipper solo",
                          "redondea los ultimos dB (RECORTE). DENSIDAD pega las 3 bandas.",
                          "Apagado = clipper clasico (para drums, 808 y buses)." });

@@ -1,6 +1,6 @@
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
@@ -17,7 +17,7 @@ namespace
         down
     };
 
-    void paintBar (Content& content, juce::Graphics& g, float x, const char* label, float fraction, Grows grows)
+    void paintBar (RegionContext& content, juce::Graphics& g, float x, const char* label, float fraction, Grows grows)
     {
         const auto& t = content.theme();
         const juce::Rectangle<float> well (x, wellTop, 14.0f, wellHeight);
@@ -43,13 +43,13 @@ namespace
                 g.fillRoundedRectangle ({ x + 1.0f, wellTop + fillLength + 1.0f - d, 12.0f, d }, 3.0f);
             }
         }
-        content.text (g, label, { x - 6.0f, 664.0f, 26.0f, 12.0f }, 8.0f, bold, t.textDim, juce::Justification::centred, 1.0f);
+        content.draw().text (g, label, { x - 6.0f, 664.0f, 26.0f, 12.0f }, 8.0f, bold, t.textDim, juce::Justification::centred, 1.0f);
     }
 } // namespace
 
-void paintOutputCard (Content& content, juce::Graphics& g)
+void paintOutputCard (RegionContext& content, juce::Graphics& g)
 {
-    content.sectionTitle (g, layout::outputTitle.x, layout::outputTitle.y, "SALIDA");
+    content.draw().sectionTitle (g, layout::outputTitle.x, layout::outputTitle.y, "SALIDA");
     const auto& m = content.getProcessor().getMeters();
     paintBar (content, g, 1012.0f, "L", geometry::meterFraction (m.outputPeakLeft()), Grows::up);
     paintBar (content, g, 1034.0f, "R", geometry::meterFraction (m.outputPeakRight()), Grows::up);

@@ -12,15 +12,15 @@ class MeterReadings;
 /** The regions of the main panel, each painted by its own file, in the order the content paints them. */
 namespace orui
 {
-class Content;
+class RegionContext;
 
-void paintHeader (Content& content, juce::Graphics& g);
-void paintWaveformCard (Content& content, juce::Graphics& g);
-void paintCurveCard (Content& content, juce::Graphics& g);
-void paintMeterRow (Content& content, juce::Graphics& g);
-void paintTiles (Content& content, juce::Graphics& g);
-void paintOutputCard (Content& content, juce::Graphics& g);
-void paintFooter (Content& content, juce::Graphics& g);
+void paintHeader (RegionContext& content, juce::Graphics& g);
+void paintWaveformCard (RegionContext& content, juce::Graphics& g);
+void paintCurveCard (RegionContext& content, juce::Graphics& g);
+void paintMeterRow (RegionContext& content, juce::Graphics& g);
+void paintTiles (RegionContext& content, juce::Graphics& g);
+void paintOutputCard (RegionContext& content, juce::Graphics& g);
+void paintFooter (RegionContext& content, juce::Graphics& g);
 
 /** The curve card's knee readout: the SUAVIDAD setting, whatever knee the engine derives from it. */
 juce::String kneeText (float soft);
@@ -44,12 +44,12 @@ struct MeterCell
 std::array<MeterCell, 6> meterCells (const orvan::MeterReadings& meters, bool engineOn);
 
 /** The contents of the section panels, inside the overlay frame. */
-void paintMasterPanel (Content& content, juce::Graphics& g);
-void paintTonePanel (Content& content, juce::Graphics& g);
-void paintDrumsPanel (Content& content, juce::Graphics& g);
+void paintMasterPanel (RegionContext& content, juce::Graphics& g);
+void paintTonePanel (RegionContext& content, juce::Graphics& g);
+void paintDrumsPanel (RegionContext& content, juce::Graphics& g);
 
 /** What MASTER LIMPIO's four columns show (dB): the held reductions, or nothing with the engine off. */
-std::array<float, 4> shownReductions (const Content& content);
+std::array<float, 4> shownReductions (const RegionContext& content);
 
 /** The TONO panel's note on the exciter's harmonics shows while the exciter is on. */
 bool showsExciterNote (float air);

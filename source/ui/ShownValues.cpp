@@ -2,7 +2,7 @@
 
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Footer.h"
 #include "ui/Header.h"
@@ -22,7 +22,7 @@ namespace
 
     int pixels (float length) { return juce::roundToInt (length); }
 
-    G::CurveSettings curveOf (const Content& c)
+    G::CurveSettings curveOf (const RegionContext& c)
     {
         return { c.plain (P::ceiling), c.plain (P::soft), c.plain (P::clipshare), (int) c.plain (P::shape), c.isOn (P::engine) };
     }
@@ -40,7 +40,7 @@ juce::Rectangle<int> repaintArea::reductionColumn (int index)
     return { (int) layout::reductionColumnLeft (index), 128, 170, 286 };
 }
 
-ShownValues readShownValues (const Content& content)
+ShownValues readShownValues (const RegionContext& content)
 {
     const auto& processor = content.getProcessor();
     ShownValues v;

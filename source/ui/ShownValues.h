@@ -7,7 +7,7 @@
 
 namespace orui
 {
-class Content;
+class RegionContext;
 
 /** What the parts of the panel that move show, at the resolution they are drawn at: texts as
     drawn, lengths and positions in whole (or quarter) pixels. Two equal readings draw the same
@@ -30,7 +30,7 @@ struct ShownValues
 };
 
 /** What the content shows now. */
-ShownValues readShownValues (const Content& content);
+ShownValues readShownValues (const RegionContext& content);
 
 /** What to repaint to go from one reading to the next. */
 struct Changes

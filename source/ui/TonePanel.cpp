@@ -1,5 +1,5 @@
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Regions.h"
 
@@ -19,7 +19,7 @@ namespace
         return f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f);
     }
 
-    void paintGrid (Content& content, juce::Graphics& g)
+    void paintGrid (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
@@ -27,7 +27,7 @@ namespace
             const float x = G::toneX ((float) f);
             g.setColour (t.accentGlow);
             g.fillRect ((float) (int) x, 158.0f, 1.0f, 230.0f);
-            content.text (g, frequencyLabel (f), { x - 20.0f, 392.0f, 40.0f, 12.0f }, 8.0f, medium, t.textDim,
+            content.draw().text (g, frequencyLabel (f), { x - 20.0f, 392.0f, 40.0f, 12.0f }, 8.0f, medium, t.textDim,
                           juce::Justification::centred);
         }
         for (int r : { -6, -3, 0, 3, 6 })
@@ -35,12 +35,12 @@ namespace
             const float y = G::toneY ((float) r);
             g.setColour (r == 0 ? t.border : t.accentGlow);
             g.fillRect (plotLeft, (float) (int) y, plotRight - plotLeft, 1.0f);
-            content.text (g, (r > 0 ? "+" : "") + juce::String (r), { 634.0f, y - 6.0f, 26.0f, 12.0f }, 8.0f, medium,
+            content.draw().text (g, (r > 0 ? "+" : "") + juce::String (r), { 634.0f, y - 6.0f, 26.0f, 12.0f }, 8.0f, medium,
                           t.textDim, juce::Justification::centredRight);
         }
     }
 
-    void paintResponse (Content& content, juce::Graphics& g)
+    void paintResponse (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         const auto points = G::tonePoints ({ content.plain (P::balance), content.plain (P::lowg), content.plain (P::midg),
@@ -61,26 +61,26 @@ bool showsExciterNote (float air)
     return air > exciterShown;
 }
 
-void paintTonePanel (Content& content, juce::Graphics& g)
+void paintTonePanel (RegionContext& content, juce::Graphics& g)
 {
     const auto& t = content.theme();
-    content.text (g, utf8 ("\xe2\x97\x82 BRILLO"), { 60.0f, 318.0f, 100.0f, 16.0f }, 10.0f, bold, t.accent,
+    content.draw().text (g, utf8 ("\xe2\x97\x82 BRILLO"), { 60.0f, 318.0f, 100.0f, 16.0f }, 10.0f, bold, t.accent,
                   juce::Justification::centredLeft, 1.5f);
-    content.text (g, utf8 ("CUERPO \xe2\x96\xb8"), { 200.0f, 318.0f, 100.0f, 16.0f }, 10.0f, bold, t.accent,
+    content.draw().text (g, utf8 ("CUERPO \xe2\x96\xb8"), { 200.0f, 318.0f, 100.0f, 16.0f }, 10.0f, bold, t.accent,
                   juce::Justification::centredRight, 1.5f);
-    content.helpLines (g, { 46.0f, 346.0f, 300.0f, 70.0f },
+    content.draw().helpLines (g, { 46.0f, 346.0f, 300.0f, 70.0f },
                        { "Izquierda: + agudos y - graves", "Derecha: + graves y - agudos",
                          "ANCHO: abre el estereo de los agudos", "Va antes del limitador: no satura" });
     g.setColour (t.border);
     g.fillRect (336.0f, 132.0f, 1.0f, 282.0f);
 
-    content.inset (g, plotWell);
+    content.draw().inset (g, plotWell);
     paintGrid (content, g);
     paintResponse (content, g);
-    content.text (g, "CURVA DE TONO", { 644.0f, 136.0f, 200.0f, 14.0f }, 9.0f, bold, t.textDim,
+    content.draw().text (g, "CURVA DE TONO", { 644.0f, 136.0f, 200.0f, 14.0f }, 9.0f, bold, t.textDim,
                   juce::Justification::centredLeft, 2.0f);
     if (showsExciterNote (content.plain (P::air)))
-        content.text (g, utf8 ("+ arm\xc3\xb3nicos del excitador"), { 1026.0f, 136.0f, 200.0f, 14.0f }, 9.0f, bold, t.accent,
+        content.draw().text (g, utf8 ("+ arm\xc3\xb3nicos del excitador"), { 1026.0f, 136.0f, 200.0f, 14.0f }, 9.0f, bold, t.accent,
                       juce::Justification::centredRight, 1.0f);
 }
 } // namespace orui

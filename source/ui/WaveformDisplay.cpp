@@ -1,6 +1,8 @@
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/Content.h"
+#include "ui/RegionContext.h"
+#include "ui/WaveformHistory.h"
+#include "ui/WaveformImage.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/Regions.h"
@@ -13,7 +15,7 @@ namespace
     namespace P = orvan::ParamID;
     namespace G = orui::geometry;
 
-    void paintLegend (Content& content, juce::Graphics& g)
+    void paintLegend (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         const struct
@@ -27,7 +29,7 @@ namespace
             { "\xe2\x96\xae RECORTE", { 730.0f, 98.0f, 80.0f, 16.0f }, t.danger },
         };
         for (const auto& e : entries)
-            content.text (g, utf8 (e.text), e.area, 10.0f, bold, e.colour, juce::Justification::centredLeft, 2.0f);
+            content.draw().text (g, utf8 (e.text), e.area, 10.0f, bold, e.colour, juce::Justification::centredLeft, 2.0f);
     }
 
     void paintGrid (juce::Graphics& g, const Theme& t)
@@ -40,7 +42,7 @@ namespace
             g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
     }
 
-    void paintCeiling (Content& content, juce::Graphics& g)
+    void paintCeiling (RegionContext& content, juce::Graphics& g)
     {
         const auto& t = content.theme();
         const float ceilingDb = content.plain (P::ceiling);
@@ -49,14 +51,14 @@ namespace
         g.setColour (withAlpha (t.danger, 217));
         for (float y : { G::waveformCentreY - offset, G::waveformCentreY + offset })
             dashedLine (g, { plot.getX(), y, plot.getRight(), y }, 5.0f, 4.0f);
-        content.text (g, "TECHO " + oneDecimal (ceilingDb), { 46.0f, G::waveformCentreY - offset - 16.0f, 120.0f, 14.0f }, 9.0f,
+        content.draw().text (g, "TECHO " + oneDecimal (ceilingDb), { 46.0f, G::waveformCentreY - offset - 16.0f, 120.0f, 14.0f }, 9.0f,
                       bold, t.danger, juce::Justification::centredLeft);
     }
 } // namespace
 
-void paintWaveformCard (Content& content, juce::Graphics& g)
+void paintWaveformCard (RegionContext& content, juce::Graphics& g)
 {
-    content.sectionTitle (g, layout::waveformTitle.x, layout::waveformTitle.y, utf8 ("ONDA \xc2\xb7 ANTES / DESPU\xc3\x89S"));
+    content.draw().sectionTitle (g, layout::waveformTitle.x, layout::waveformTitle.y, utf8 ("ONDA \xc2\xb7 ANTES / DESPU\xc3\x89S"));
     paintLegend (content, g);
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -81,7 +83,7 @@ std::array<MeterCell, 6> meterCells (const orvan::MeterReadings& m, bool engineO
     } };
 }
 
-void paintMeterRow (Content& content, juce::Graphics& g)
+void paintMeterRow (RegionContext& content, juce::Graphics& g)
 {
     const auto& t = content.theme();
     const auto cells = meterCells (content.getProcessor().getMeters(), content.isOn (P::engine));
@@ -94,12 +96,12 @@ void paintMeterRow (Content& content, juce::Graphics& g)
             g.setColour (t.border);
             g.fillRect ((float) (int) x0, 372.0f, 1.0f, 46.0f);
         }
-        content.text (g, utf8 (cell.caption), { x0 + 18.0f, 372.0f, layout::meterCellWidth - 20.0f, 14.0f }, 9.0f, medium,
+        content.draw().text (g, utf8 (cell.caption), { x0 + 18.0f, 372.0f, layout::meterCellWidth - 20.0f, 14.0f }, 9.0f, medium,
                       t.textDim, juce::Justification::centredLeft, 2.0f);
         const float w = labelTextWidth (cell.value, 21.0f, bold);
-        content.text (g, cell.value, { x0 + 18.0f, 386.0f, w + 4.0f, 30.0f }, 21.0f, bold,
+        content.draw().text (g, cell.value, { x0 + 18.0f, 386.0f, w + 4.0f, 30.0f }, 21.0f, bold,
                       cell.colour == MeterCell::danger ? t.danger : t.accent, juce::Justification::centredLeft);
-        content.text (g, cell.unit, { x0 + 24.0f + w, 394.0f, 50.0f, 18.0f }, 10.0f, medium, t.textDim,
+        content.draw().text (g, cell.unit, { x0 + 24.0f + w, 394.0f, 50.0f, 18.0f }, 10.0f, medium, t.textDim,
                       juce::Justification::centredLeft);
     }
 }

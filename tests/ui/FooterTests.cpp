@@ -61,7 +61,7 @@ TEST (Footer, LinkDragIsOneGestureAndStopsAtTheEnds)
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
         EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 1);
-        EXPECT_FALSE (f.content().isDraggingLink());
+        EXPECT_FALSE (f.content().isDragging());
     }
 }
 
