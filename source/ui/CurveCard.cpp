@@ -1,9 +1,9 @@
 #include "engine/DspMath.h"
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
 
@@ -74,7 +74,7 @@ void paintCurveCard (RegionContext& content, juce::Graphics& g)
         content.hitZone (button, [&content, n] (const juce::MouseEvent&) { content.setParameterFromEditor (P::shape, (float) n); });
     }
     content.draw().text (g, "Sobremuestreo " + juce::String (content.getProcessor().getOversamplingFactor()) + "x",
-                  { 1112.0f, 310.0f, 130.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centredLeft);
+                  layout::oversamplingText, 9.0f, medium, t.textDim, juce::Justification::centredLeft);
 }
 
 juce::String kneeText (float soft)

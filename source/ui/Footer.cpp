@@ -2,6 +2,7 @@
 
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
+#include "ui/Layout.h"
 #include "ui/RegionContext.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"

@@ -2,6 +2,7 @@
 
 #include "plugin/OrvanProcessor.h"
 #include "state/PresetManager.h"
+#include "ui/Layout.h"
 #include "ui/RegionContext.h"
 #include "ui/Regions.h"
 
@@ -9,18 +10,7 @@ namespace orui
 {
 namespace
 {
-    const juce::Rectangle<float> emblemArea { 22.0f, 17.0f, 54.0f, 54.0f };
-    const juce::Rectangle<float> titleArea { 86.0f, 20.0f, 230.0f, 48.0f };
-    const juce::Rectangle<float> presetBox { 480.0f, 25.0f, 280.0f, 38.0f };
-    const juce::Rectangle<float> previousZone { 724.0f, 25.0f, 18.0f, 38.0f };
-    const juce::Rectangle<float> nextZone { 742.0f, 25.0f, 18.0f, 38.0f };
-    const juce::Rectangle<float> presetMenuZone { 480.0f, 25.0f, 244.0f, 38.0f };
-    const juce::Rectangle<float> themeBox { 770.0f, 25.0f, 180.0f, 38.0f };
-    const juce::Rectangle<float> abBox { 968.0f, 25.0f, 66.0f, 38.0f };
-    const juce::Rectangle<float> undoBox { 1040.0f, 25.0f, 40.0f, 38.0f };
-    const juce::Rectangle<float> settingsBox { 1086.0f, 25.0f, 40.0f, 38.0f };
-    const juce::Rectangle<float> wordmarkArea { 1138.0f, 26.0f, 120.0f, 36.0f };
-
+    using namespace header;
     const juce::Colour wordmarkOutline { 0x8c2a0f4a };
 
     void paintTitle (RegionContext& content, juce::Graphics& g)

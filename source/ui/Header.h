@@ -26,9 +26,6 @@ namespace settingsMenu
     inline constexpr int windowPercents[] = { 60, 75, 90, 100, 115, 130 };
 }
 
-/** Where the current preset's name is drawn (shortened to fit). */
-inline const juce::Rectangle<float> presetNameArea { 554.0f, 25.0f, 170.0f, 38.0f };
-
 /** How long a notice shows in place of the preset name. */
 inline constexpr juce::uint32 presetNoticeMs = 4000;
 /** The notice for a preset file that cannot be loaded. */

@@ -60,6 +60,21 @@ inline juce::Rectangle<float> tileSwitchZone (int index) { return { 250.0f, tile
 
 /** MASTER LIMPIO's four reduction columns (low, mid, high, limiter). */
 inline float reductionColumnLeft (int index) { return 500.0f + 186.0f * (float) index; }
+inline juce::Rectangle<float> reductionColumn (int index) { return { reductionColumnLeft (index), 128.0f, 170.0f, 286.0f }; }
+/** The length of a column's bar at full reduction. */
+inline constexpr float reductionBarHeight = 172.0f;
+
+/** The TONO panel's response plot. */
+inline const juce::Rectangle<float> tonePlotWell { 630.0f, 128.0f, 610.0f, 286.0f };
+
+/** The curve card's oversampling note under the shape buttons. */
+inline const juce::Rectangle<float> oversamplingText { 1112.0f, 310.0f, 130.0f, 14.0f };
+
+/** The output card's L, R and GR bars: each well, and the length of a full fill. */
+inline juce::Rectangle<float> outputBar (int index) { return { 1012.0f + 22.0f * (float) index, 486.0f, 14.0f, 172.0f }; }
+inline constexpr float outputBarFill = 170.0f;
+/** The three bars with their captions beneath. */
+inline const juce::Rectangle<float> outputBars { 1004.0f, 484.0f, 74.0f, 194.0f };
 
 /** The section panel overlay, over the waveform, the curve and the meter row. */
 inline const juce::Rectangle<float> overlay { 24.0f, 86.0f, 1232.0f, 342.0f };
@@ -124,3 +139,57 @@ inline juce::Rectangle<int> faderBounds (int index)
     return { 350 + 54 * index, 132, 50, 286 };
 }
 } // namespace orui::layout
+
+namespace orui
+{
+/** The header's boxes and click zones. */
+namespace header
+{
+    inline const juce::Rectangle<float> emblemArea { 22.0f, 17.0f, 54.0f, 54.0f };
+    inline const juce::Rectangle<float> titleArea { 86.0f, 20.0f, 230.0f, 48.0f };
+    inline const juce::Rectangle<float> presetBox { 480.0f, 25.0f, 280.0f, 38.0f };
+    inline const juce::Rectangle<float> previousZone { 724.0f, 25.0f, 18.0f, 38.0f };
+    inline const juce::Rectangle<float> nextZone { 742.0f, 25.0f, 18.0f, 38.0f };
+    inline const juce::Rectangle<float> presetMenuZone { 480.0f, 25.0f, 244.0f, 38.0f };
+    inline const juce::Rectangle<float> themeBox { 770.0f, 25.0f, 180.0f, 38.0f };
+    inline const juce::Rectangle<float> abBox { 968.0f, 25.0f, 66.0f, 38.0f };
+    inline const juce::Rectangle<float> undoBox { 1040.0f, 25.0f, 40.0f, 38.0f };
+    inline const juce::Rectangle<float> settingsBox { 1086.0f, 25.0f, 40.0f, 38.0f };
+    inline const juce::Rectangle<float> wordmarkArea { 1138.0f, 26.0f, 120.0f, 36.0f };
+} // namespace header
+
+/** Where the current preset's name is drawn (shortened to fit). */
+inline const juce::Rectangle<float> presetNameArea { 554.0f, 25.0f, 170.0f, 38.0f };
+
+/** The footer's buttons and click zones. */
+namespace footer
+{
+    inline const juce::Rectangle<float> linkValue { 138.0f, 734.0f, 60.0f, 32.0f };
+    /** Where a double-click opens the typed entry for the link amount. */
+    inline const juce::Rectangle<float> linkEntry { 118.0f, 736.0f, 100.0f, 28.0f };
+    inline const juce::Rectangle<float> midSideZone { 214.0f, 730.0f, 120.0f, 40.0f };
+    inline juce::Rectangle<float> oversamplingButton (int index) { return { 494.0f + 68.0f * (float) index, 732.0f, 62.0f, 36.0f }; }
+    inline const juce::Rectangle<float> matchButton { 800.0f, 722.0f, 156.0f, 52.0f };
+    inline const juce::Rectangle<float> deltaButton { 964.0f, 722.0f, 144.0f, 52.0f };
+    inline const juce::Rectangle<float> resetButton = layout::resetButton;
+    inline const juce::Rectangle<float> bypassButton { 1188.0f, 722.0f, 68.0f, 52.0f };
+
+} // namespace footer
+
+/** What the editor's timer repaints for each display that changed. */
+namespace repaintArea
+{
+    inline const juce::Rectangle<int> everything { 0, 0, layout::baseWidth, layout::baseHeight };
+    inline const juce::Rectangle<int> waveform = layout::waveformPlot.toNearestInt();
+    inline const juce::Rectangle<int> curvePlot = layout::curvePlot.toNearestInt();
+    inline const juce::Rectangle<int> outputBars = layout::outputBars.toNearestInt();
+    inline const juce::Rectangle<int> oversamplingText = layout::oversamplingText.toNearestInt();
+    /** A meter cell's value and its unit, which follows the value's width; the caption above never changes. */
+    inline juce::Rectangle<int> meterCell (int index)
+    {
+        const int left = (int) layout::meterCellLeft (index) + 2;
+        return { left, 384, (int) layout::meterCellLeft (index + 1) - left - 1, 34 };
+    }
+    inline juce::Rectangle<int> reductionColumn (int index) { return layout::reductionColumn (index).toNearestInt(); }
+} // namespace repaintArea
+} // namespace orui

@@ -1,7 +1,7 @@
 #include "state/Parameters.h"
+#include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
 #include "ui/RegionContext.h"
-#include "ui/DisplayGeometry.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
 
@@ -11,20 +11,21 @@ namespace
 {
     namespace P = orvan::ParamID;
 
-    constexpr float meterTop = 220.0f, meterHeight = 172.0f, fullScaleDb = 12.0f;
+    constexpr float meterTop = 220.0f, meterHeight = layout::reductionBarHeight, fullScaleDb = 12.0f;
 
     const char* const columnCaptions[] = { "GRAVES", "MEDIOS", "AGUDOS", "LIMITADOR" };
 
     void paintColumn (RegionContext& content, juce::Graphics& g, int v, float shownDb)
     {
         const auto& t = content.theme();
-        const float x = layout::reductionColumnLeft (v);
+        const auto column = layout::reductionColumn (v);
+        const float x = column.getX();
         const auto colour = v == 3 ? t.danger : t.accent;
 
         g.setColour (t.well);
-        g.fillRoundedRectangle ({ x, 128.0f, 170.0f, 286.0f }, 10.0f);
+        g.fillRoundedRectangle (column, 10.0f);
         g.setColour (t.border);
-        g.drawRoundedRectangle ({ x + 0.5f, 128.5f, 169.0f, 285.0f }, 10.0f, 1.0f);
+        g.drawRoundedRectangle (column.reduced (0.5f), 10.0f, 1.0f);
         content.draw().text (g, columnCaptions[v], { x, 140.0f, 170.0f, 14.0f }, 9.5f, bold, t.textDim, juce::Justification::centred, 2.0f);
         content.draw().text (g, reductionText (shownDb), { x, 160.0f, 170.0f, 36.0f }, 30.0f, bold, colour, juce::Justification::centred);
         content.draw().text (g, "dB", { x, 194.0f, 170.0f, 14.0f }, 9.0f, medium, t.textDim, juce::Justification::centred);

@@ -1,26 +1,26 @@
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 
 namespace orui
 {
 namespace
 {
-    constexpr float wellTop = 486.0f, wellHeight = 172.0f, fillLength = 170.0f;
-
     enum class Grows
     {
         up,
         down
     };
 
-    void paintBar (RegionContext& content, juce::Graphics& g, float x, const char* label, float fraction, Grows grows)
+    void paintBar (RegionContext& content, juce::Graphics& g, int index, const char* label, float fraction, Grows grows)
     {
         const auto& t = content.theme();
-        const juce::Rectangle<float> well (x, wellTop, 14.0f, wellHeight);
+        const auto well = layout::outputBar (index);
+        const float x = well.getX(), wellTop = well.getY(), wellHeight = well.getHeight();
+        constexpr float fillLength = layout::outputBarFill;
         g.setColour (t.well);
         g.fillRoundedRectangle (well, 4.0f);
         g.setColour (t.border);
@@ -51,8 +51,8 @@ void paintOutputCard (RegionContext& content, juce::Graphics& g)
 {
     content.draw().sectionTitle (g, layout::outputTitle.x, layout::outputTitle.y, "SALIDA");
     const auto& m = content.getProcessor().getMeters();
-    paintBar (content, g, 1012.0f, "L", geometry::meterFraction (m.outputPeakLeft()), Grows::up);
-    paintBar (content, g, 1034.0f, "R", geometry::meterFraction (m.outputPeakRight()), Grows::up);
-    paintBar (content, g, 1056.0f, "GR", geometry::reductionBarLength (m.clipReductionDb(), 1.0f), Grows::down);
+    paintBar (content, g, 0, "L", geometry::meterFraction (m.outputPeakLeft()), Grows::up);
+    paintBar (content, g, 1, "R", geometry::meterFraction (m.outputPeakRight()), Grows::up);
+    paintBar (content, g, 2, "GR", geometry::reductionBarLength (m.clipReductionDb(), 1.0f), Grows::down);
 }
 } // namespace orui

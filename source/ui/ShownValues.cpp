@@ -2,11 +2,11 @@
 
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Footer.h"
 #include "ui/Header.h"
 #include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
 
@@ -17,7 +17,7 @@ namespace
     namespace P = orvan::ParamID;
     namespace G = orui::geometry;
 
-    constexpr float outputFill = 170.0f, reductionFill = 172.0f;
+    constexpr float outputFill = layout::outputBarFill, reductionFill = layout::reductionBarHeight;
     constexpr float operatingPointSteps = 4.0f; // quarter pixels: the point is drawn antialiased
 
     int pixels (float length) { return juce::roundToInt (length); }
@@ -27,18 +27,6 @@ namespace
         return { c.plain (P::ceiling), c.plain (P::soft), c.plain (P::clipshare), (int) c.plain (P::shape), c.isOn (P::engine) };
     }
 } // namespace
-
-juce::Rectangle<int> repaintArea::meterCell (int index)
-{
-    // The value and its unit, which follows the value's width; the caption above never changes.
-    const int left = (int) layout::meterCellLeft (index) + 2;
-    return { left, 384, (int) layout::meterCellLeft (index + 1) - left - 1, 34 };
-}
-
-juce::Rectangle<int> repaintArea::reductionColumn (int index)
-{
-    return { (int) layout::reductionColumnLeft (index), 128, 170, 286 };
-}
 
 ShownValues readShownValues (const RegionContext& content)
 {

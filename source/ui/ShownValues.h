@@ -50,15 +50,4 @@ Changes changedRegions (const ShownValues& before, const ShownValues& now, int n
 /** The regions of the panel that draw from a parameter (not counting its own control). */
 std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& parameterId);
 
-/** The regions changedRegions names for each display. */
-namespace repaintArea
-{
-    inline const juce::Rectangle<int> everything { 0, 0, 1280, 800 };
-    inline const juce::Rectangle<int> waveform { 40, 126, 758, 206 };
-    juce::Rectangle<int> meterCell (int index);
-    inline const juce::Rectangle<int> outputBars { 1004, 484, 74, 194 };
-    inline const juce::Rectangle<int> curvePlot { 846, 126, 250, 206 };
-    inline const juce::Rectangle<int> oversamplingText { 1112, 310, 130, 14 };
-    juce::Rectangle<int> reductionColumn (int index);
-} // namespace repaintArea
 } // namespace orui

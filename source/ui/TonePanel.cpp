@@ -1,6 +1,7 @@
 #include "state/Parameters.h"
-#include "ui/RegionContext.h"
 #include "ui/DisplayGeometry.h"
+#include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 
 namespace orui
@@ -10,7 +11,6 @@ namespace
     namespace P = orvan::ParamID;
     namespace G = orui::geometry;
 
-    const juce::Rectangle<float> plotWell { 630.0f, 128.0f, 610.0f, 286.0f };
     constexpr float plotLeft = 664.0f, plotRight = 1206.0f;
     constexpr float exciterShown = 0.005f;
 
@@ -74,7 +74,7 @@ void paintTonePanel (RegionContext& content, juce::Graphics& g)
     g.setColour (t.border);
     g.fillRect (336.0f, 132.0f, 1.0f, 282.0f);
 
-    content.draw().inset (g, plotWell);
+    content.draw().inset (g, layout::tonePlotWell);
     paintGrid (content, g);
     paintResponse (content, g);
     content.draw().text (g, "CURVA DE TONO", { 644.0f, 136.0f, 200.0f, 14.0f }, 9.0f, bold, t.textDim,

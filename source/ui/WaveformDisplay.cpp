@@ -1,12 +1,12 @@
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
-#include "ui/RegionContext.h"
-#include "ui/WaveformHistory.h"
-#include "ui/WaveformImage.h"
 #include "ui/DisplayGeometry.h"
 #include "ui/Layout.h"
+#include "ui/RegionContext.h"
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
+#include "ui/WaveformHistory.h"
+#include "ui/WaveformImage.h"
 
 namespace orui
 {

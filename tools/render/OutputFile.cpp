@@ -1,8 +1,7 @@
 #include "OutputFile.h"
 
-#include "state/SettingsFiles.h"
-
 #include "RenderFailure.h"
+#include "state/SettingsFiles.h"
 
 #include <cerrno>
 #include <mutex>

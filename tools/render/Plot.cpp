@@ -1,8 +1,9 @@
 #include "Plot.h"
 
-#include "BinaryData.h"
 #include "RenderFailure.h"
 #include "state/SettingsFiles.h"
+
+#include "BinaryData.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "RenderPass.h"
 
 #include "InputFile.h"
-#include "RenderFailure.h"
 #include "plugin/ChainSettingsFromParameters.h"
-#include "state/PresetManager.h"
+#include "RenderFailure.h"
 #include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include <cmath>
 
