@@ -3,14 +3,13 @@
 #include "DriveSearch.h"
 #include "InputFile.h"
 #include "JobPlan.h"
+#include "Listings.h"
 #include "Plot.h"
 #include "Progress.h"
 #include "RenderFailure.h"
 #include "RenderOptions.h"
 #include "RenderPass.h"
 #include "Report.h"
-#include "state/Parameters.h"
-#include "state/PresetManager.h"
 
 #include <atomic>
 #include <cmath>
@@ -421,32 +420,6 @@ namespace
         }
         out << std::flush;
         return code;
-    }
-
-    void listPresets (std::ostream& out)
-    {
-        for (const auto& p : factoryPresets())
-            out << p.name << "\n";
-        for (const auto& f : PresetManager::userPresetFiles())
-            out << f.getFullPathName() << "\n";
-        out << std::flush;
-    }
-
-    void listParams (std::ostream& out)
-    {
-        for (const auto& spec : parameterTable)
-        {
-            out << spec.id << "\t" << spec.name << "\t";
-            if (spec.format == TextFormat::choice)
-                out << spec.choices << "\tdefault "
-                    << juce::StringArray::fromTokens (spec.choices, "|", "")[(int) spec.defaultValue];
-            else if (spec.format == TextFormat::toggle)
-                out << "off|on\tdefault " << (spec.defaultValue > 0.5f ? "On" : "Off");
-            else
-                out << spec.start << " .. " << spec.end << "\tdefault " << formatValue (spec.format, spec.defaultValue);
-            out << "\n";
-        }
-        out << std::flush;
     }
 
     std::atomic<bool> signalledStop { false };
