@@ -76,20 +76,24 @@ Signal stereoSine (int n, double f, double sr, float amplitude, bool rightToo = 
 void feed (OrvanProcessor& p, const Signal& x, int block = 512) { processSignal (p, x, block); }
 } // namespace
 
-TEST (Meters, PeakHoldDecaysPerBlock)
+// The held peak falls with a time constant, alike whatever block size the host uses (it once fell by
+// a factor per block, eight times faster at 64 samples than at 512).
+TEST (Meters, PeakHoldFallsAlikeWhateverTheBlockSize)
 {
-    auto p = makeProcessor (48000.0, 512);
-    auto click = silence (512);
-    click[0][100] = 1.0f;
-    feed (*p, click);
-    EXPECT_EQ (p->getMeters().inputPeakHold(), 1.0f);
-    float expected = 1.0f;
-    for (int n = 1; n <= 20; ++n)
+    const int silent = 49152; // whole blocks of each size
+    const double heldSeconds = 2.13, fallen = std::exp (-silent / (heldSeconds * 48000.0));
+    for (const int block : { 64, 512, 2048 })
     {
-        feed (*p, silence (512));
-        expected *= 0.995f;
-        ASSERT_FLOAT_EQ (p->getMeters().inputPeakHold(), expected) << n;
+        auto p = makeProcessor (48000.0, block);
+        auto click = silence (block);
+        click[0][(size_t) block - 1] = 1.0f;
+        feed (*p, click, block);
+        EXPECT_EQ (p->getMeters().inputPeakHold(), 1.0f) << block;
+        feed (*p, silence (silent), block);
+        EXPECT_NEAR (p->getMeters().inputPeakHold(), fallen, 1e-4) << block;
     }
+    // As fast as it fell at 48 kHz in 512-sample blocks when it fell by 0.995 a block.
+    EXPECT_NEAR (std::exp (-512.0 / (heldSeconds * 48000.0)), 0.995, 1e-5);
 }
 
 TEST (Meters, TruePeakSeesWhatSamplesMiss)

@@ -28,7 +28,8 @@ namespace
     constexpr float onsetRatio = 2.0f;
     constexpr float onsetFastReleaseMs = 10.0f;
     constexpr float onsetSlowAttackMs = 10.0f, onsetSlowReleaseMs = 50.0f;
-    constexpr float gainSmoothing = 0.08f;
+    constexpr float gainSmoothingSamples = 12.5f; // the gains follow their targets over this many samples at any rate
+    constexpr float gainSmoothing = 1.0f / gainSmoothingSamples;
     constexpr float onsetRelease = 0.5f; // per sample: the tail gain is gone within a few samples of a hit
     constexpr float settledGain = 1e-6f;
 

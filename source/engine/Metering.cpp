@@ -7,8 +7,9 @@ namespace orvan
 {
 namespace
 {
-    constexpr float peakHoldDecay = 0.995f;
-    constexpr float truePeakHoldDecay = 0.999f;
+    // How fast the held peaks fall: time constants, so that they fall alike whatever the host's
+    // block size (what 0.995 and 0.999 per 512-sample block at 48 kHz gave).
+    constexpr double peakHoldSeconds = 2.13, truePeakHoldSeconds = 10.66;
     constexpr float reductionFloor = 1e-6f;
     constexpr float maxLimiterReductionDb = 60.0f;
 
@@ -33,6 +34,9 @@ void Metering::prepare (double sampleRate, int maxBlockSize)
 {
     truePeakUpsampler.prepare (maxBlockSize);
     loudness.prepare (sampleRate);
+    // In double: raised to a block's length, a float's rounding would grow a thousandfold.
+    peakHoldFall = std::exp (-1.0 / (peakHoldSeconds * sampleRate));
+    truePeakHoldFall = std::exp (-1.0 / (truePeakHoldSeconds * sampleRate));
 }
 
 void Metering::clearHolds() noexcept
@@ -84,6 +88,7 @@ void Metering::publishBlock (const BlockTaps& taps, bool masterEngine, const juc
     clip.store (reduction);
     clipHold.store (std::max (clipHold.load(), reduction));
 
+    const auto peakHoldDecay = (float) std::pow (peakHoldFall, numSamples);
     inputHoldState = std::max (inputHoldState * peakHoldDecay, taps.inputPeak);
     outputHoldState = std::max (outputHoldState * peakHoldDecay, taps.outputPeak);
     inputHold.store (inputHoldState);
@@ -93,7 +98,7 @@ void Metering::publishBlock (const BlockTaps& taps, bool masterEngine, const juc
     outRight.store (output.getMagnitude (1, 0, numSamples));
 
     const float interSamplePeak = blockTruePeak (output, numSamples);
-    truePeakState = std::max (truePeakState * truePeakHoldDecay, std::max (taps.outputPeak, interSamplePeak));
+    truePeakState = std::max (truePeakState * (float) std::pow (truePeakHoldFall, numSamples), std::max (taps.outputPeak, interSamplePeak));
     truePeak.store (truePeakState);
 
     const float* left = output.getReadPointer (0);

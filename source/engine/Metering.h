@@ -109,6 +109,7 @@ private:
     float blockTruePeak (const juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
     float inputHoldState = 0.0f, outputHoldState = 0.0f, truePeakState = 0.0f;
+    double peakHoldFall = 1.0, truePeakHoldFall = 1.0; ///< per sample
     WaveformColumn column;
     int columnCount = 0;
     WaveformFifo fifo;
