@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/ParameterTable.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** Where the regions of the main panel sit, in base coordinates (the content is always 1280 × 800
@@ -12,6 +14,8 @@ inline constexpr int noPanel = -1, masterPanel = 0, tonePanel = 1, drumsPanel = 
 
 namespace orui::layout
 {
+namespace ParamID = orvan::ParamID;
+
 inline constexpr int baseWidth = 1280;
 inline constexpr int baseHeight = 800;
 
@@ -106,18 +110,18 @@ struct KnobPlace
 };
 
 inline constexpr KnobPlace knobPlaces[] = {
-    { "punch", "GOLPE", 84, false, 160, 200, drumsPanel, false },
-    { "attack", "ATAQUE", 84, false, 330, 200, drumsPanel, false },
-    { "body", "CUERPO", 84, false, 500, 200, drumsPanel, false },
-    { "release", "SUELTA", 84, false, 670, 200, drumsPanel, false },
-    { "soft", "SUAVIDAD", 92, false, 448, 470, shownAlways, false },
-    { "drive", "DRIVE", 150, true, 658, 462, shownAlways, false },
-    { "ceiling", "TECHO", 92, false, 868, 470, shownAlways, false },
-    { "output", "SALIDA", 50, false, 1172, 466, shownAlways, false },
-    { "mix", "MIX", 40, false, 1172, 586, shownAlways, false },
-    { "glue", "DENSIDAD", 96, false, 170, 190, masterPanel, false },
-    { "clipshare", "RECORTE", 96, false, 360, 190, masterPanel, false },
-    { "balance", "BALANCE", 116, false, 180, 136, tonePanel, true },
+    { ParamID::punch, "GOLPE", 84, false, 160, 200, drumsPanel, false },
+    { ParamID::attack, "ATAQUE", 84, false, 330, 200, drumsPanel, false },
+    { ParamID::body, "CUERPO", 84, false, 500, 200, drumsPanel, false },
+    { ParamID::release, "SUELTA", 84, false, 670, 200, drumsPanel, false },
+    { ParamID::soft, "SUAVIDAD", 92, false, 448, 470, shownAlways, false },
+    { ParamID::drive, "DRIVE", 150, true, 658, 462, shownAlways, false },
+    { ParamID::ceiling, "TECHO", 92, false, 868, 470, shownAlways, false },
+    { ParamID::output, "SALIDA", 50, false, 1172, 466, shownAlways, false },
+    { ParamID::mix, "MIX", 40, false, 1172, 586, shownAlways, false },
+    { ParamID::glue, "DENSIDAD", 96, false, 170, 190, masterPanel, false },
+    { ParamID::clipshare, "RECORTE", 96, false, 360, 190, masterPanel, false },
+    { ParamID::balance, "BALANCE", 116, false, 180, 136, tonePanel, true },
 };
 
 struct FaderPlace
@@ -129,8 +133,8 @@ struct FaderPlace
 
 /** The TONO panel's faders, left to right; all shown with that panel. */
 inline constexpr FaderPlace faderPlaces[] = {
-    { "lowg", "GRAVES", true }, { "midg", "MEDIOS", true }, { "highg", "AGUDOS", true },
-    { "air", "BRILLO", false }, { "width", "ANCHO", false },
+    { ParamID::lowg, "GRAVES", true }, { ParamID::midg, "MEDIOS", true }, { ParamID::highg, "AGUDOS", true },
+    { ParamID::air, "BRILLO", false }, { ParamID::width, "ANCHO", false },
 };
 inline constexpr int fadersPanel = tonePanel;
 
