@@ -130,6 +130,13 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         juce::AudioBuffer<float> oversized (channels, 4 * 512 + 100);
         fill (oversized, seed);
         EXPECT_EQ (allocationsDuring (*p, oversized), 0) << channels << " channels, oversized block";
+
+        // A host that stops processing may reset from its audio thread.
+        allocations = 0;
+        counting = true;
+        p->reset();
+        counting = false;
+        EXPECT_EQ (allocations.load(), 0) << channels << " channels, reset";
     }
 }
 
