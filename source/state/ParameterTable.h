@@ -108,6 +108,12 @@ constexpr const ParameterSpec& specOf (Param p) noexcept
     return parameterTable[(size_t) p];
 }
 
+/** The parameter an entry of the table describes. */
+inline Param paramOf (const ParameterSpec& spec) noexcept
+{
+    return (Param) (&spec - parameterTable.data());
+}
+
 /** The table's entry for an ID, or nothing. */
 constexpr const ParameterSpec* findSpec (std::string_view id) noexcept
 {

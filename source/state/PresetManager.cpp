@@ -78,10 +78,9 @@ std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file)
         const auto* spec = findSpec (element->getStringAttribute ("id").toStdString());
         if (spec == nullptr)
             continue;
-        const auto param = (Param) (spec - parameterTable.data());
         const double value = element->getDoubleAttribute ("v", 0.0);
-        if (! presetsLeaveAlone (param) && std::isfinite (value))
-            values.push_back ({ param, (float) value });
+        if (! presetsLeaveAlone (paramOf (*spec)) && std::isfinite (value))
+            values.push_back ({ paramOf (*spec), (float) value });
     }
     return values;
 }
@@ -94,7 +93,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p)
 bool PresetManager::isExempt (const juce::String& paramId)
 {
     const auto* spec = findSpec (paramId.toStdString());
-    return spec != nullptr && presetsLeaveAlone ((Param) (spec - parameterTable.data()));
+    return spec != nullptr && presetsLeaveAlone (paramOf (*spec));
 }
 
 void PresetManager::apply (const std::vector<PresetValue>& values)

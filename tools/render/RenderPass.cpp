@@ -80,7 +80,7 @@ namespace
             throw Failure { id + "=" + text + " is out of range: " + id + " takes " + formatValue (spec->format, spec->start)
                                 + " to " + formatValue (spec->format, spec->end),
                             commandLineExitCode };
-        setPlain (values, (Param) (spec - parameterTable.data()), *value);
+        setPlain (values, paramOf (*spec), *value);
     }
 } // namespace
 
