@@ -9,7 +9,7 @@ using namespace orvan;
 
 namespace
 {
-struct ParamSpec
+struct ExpectedParameter
 {
     const char* id;
     const char* name;
@@ -17,7 +17,7 @@ struct ParamSpec
 };
 
 // Choice and bool parameters appear with their index range and interval 1.
-const ParamSpec expectedParameters[] = {
+const ExpectedParameter expectedParameters[] = {
     { "drive", "Drive", 0, 24, 0.01f, 0.6f, 0 },        { "ceiling", "Techo", -12, 0, 0.01f, 2.0f, -0.1f },
     { "soft", "Suavidad", 0, 1, 0.001f, 1, 0.35f },     { "shape", "Forma", 0, 3, 1, 1, 1 },
     { "output", "Salida", -24, 12, 0.01f, 1, 0 },       { "mix", "Mix", 0, 1, 0.001f, 1, 1 },

@@ -82,7 +82,7 @@ namespace ParamID
 #undef ORVAN_PARAMETER_ID
 } // namespace ParamID
 
-struct ParameterSpec
+struct ParameterEntry
 {
     const char* id;
     const char* name;
@@ -95,31 +95,31 @@ struct ParameterSpec
 };
 
 inline constexpr std::array parameterTable {
-#define ORVAN_PARAMETER_SPEC(id, name, start, end, step, skew, defaultValue, format, choices, shown) \
-    ParameterSpec { #id, name, start, end, step, skew, defaultValue, TextFormat::format, choices, shown },
-    ORVAN_PARAMETER_TABLE (ORVAN_PARAMETER_SPEC)
-#undef ORVAN_PARAMETER_SPEC
+#define ORVAN_PARAMETER_ENTRY(id, name, start, end, step, skew, defaultValue, format, choices, shown) \
+    ParameterEntry { #id, name, start, end, step, skew, defaultValue, TextFormat::format, choices, shown },
+    ORVAN_PARAMETER_TABLE (ORVAN_PARAMETER_ENTRY)
+#undef ORVAN_PARAMETER_ENTRY
 };
 
 constexpr int numParameters = (int) parameterTable.size();
 
-constexpr const ParameterSpec& specOf (Param p) noexcept
+constexpr const ParameterEntry& entryOf (Param p) noexcept
 {
     return parameterTable[(size_t) p];
 }
 
 /** The parameter an entry of the table describes. */
-inline Param paramOf (const ParameterSpec& spec) noexcept
+inline Param paramOf (const ParameterEntry& entry) noexcept
 {
-    return (Param) (&spec - parameterTable.data());
+    return (Param) (&entry - parameterTable.data());
 }
 
 /** The table's entry for an ID, or nothing. */
-constexpr const ParameterSpec* findSpec (std::string_view id) noexcept
+constexpr const ParameterEntry* findEntry (std::string_view id) noexcept
 {
-    for (const auto& spec : parameterTable)
-        if (id == spec.id)
-            return &spec;
+    for (const auto& entry : parameterTable)
+        if (id == entry.id)
+            return &entry;
     return nullptr;
 }
 

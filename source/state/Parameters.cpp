@@ -43,20 +43,20 @@ namespace
         }
     };
 
-    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterEntry& entry)
     {
-        const juce::ParameterID id { spec.id, versionHint };
-        if (spec.format == TextFormat::toggle)
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
-        if (spec.format == TextFormat::choice)
-            return std::make_unique<ChoiceParameter> (id, spec.name, juce::StringArray::fromTokens (spec.choices, "|", ""),
-                                                      (int) spec.defaultValue);
-        const auto format = spec.format;
+        const juce::ParameterID id { entry.id, versionHint };
+        if (entry.format == TextFormat::toggle)
+            return std::make_unique<juce::AudioParameterBool> (id, entry.name, entry.defaultValue > 0.5f);
+        if (entry.format == TextFormat::choice)
+            return std::make_unique<ChoiceParameter> (id, entry.name, juce::StringArray::fromTokens (entry.choices, "|", ""),
+                                                      (int) entry.defaultValue);
+        const auto format = entry.format;
         auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
             [format] (float value, int) { return formatValue (format, value); });
-        return std::make_unique<FloatParameter> (id, spec.name,
-                                                 juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew),
-                                                 spec.defaultValue, attributes);
+        return std::make_unique<FloatParameter> (id, entry.name,
+                                                 juce::NormalisableRange<float> (entry.start, entry.end, entry.interval, entry.skew),
+                                                 entry.defaultValue, attributes);
     }
 
     juce::String oneDecimal (float value) { return juce::String (value, 1); }
@@ -65,8 +65,8 @@ namespace
 Layout createParameterLayout()
 {
     Layout layout;
-    for (const auto& spec : parameterTable)
-        layout.add (makeParameter (spec));
+    for (const auto& entry : parameterTable)
+        layout.add (makeParameter (entry));
     return layout;
 }
 
@@ -114,8 +114,8 @@ juce::String formatBalance (float value)
 
 bool isPercentParameter (const juce::String& id)
 {
-    const auto* spec = findSpec (id.toStdString());
-    return spec != nullptr && (spec->format == TextFormat::percent || spec->format == TextFormat::balance);
+    const auto* entry = findEntry (id.toStdString());
+    return entry != nullptr && (entry->format == TextFormat::percent || entry->format == TextFormat::balance);
 }
 
 namespace
@@ -204,9 +204,9 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
-float storedValue (const ParameterSpec& spec, float plainValue)
+float storedValue (const ParameterEntry& entry, float plainValue)
 {
-    const juce::NormalisableRange<float> range (spec.start, spec.end, spec.interval, spec.skew);
+    const juce::NormalisableRange<float> range (entry.start, entry.end, entry.interval, entry.skew);
     const float normalised = range.convertTo0to1 (range.snapToLegalValue (range.snapToLegalValue (plainValue)));
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
 }

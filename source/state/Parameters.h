@@ -39,7 +39,7 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
 
 /** What a parameter holds once our own code sets it to plainValue: snapped to its step, then taken
     through the host's 0..1 form and back, as the parameter itself stores it. */
-float storedValue (const ParameterSpec& spec, float plainValue);
+float storedValue (const ParameterEntry& entry, float plainValue);
 
 /** The plain values the parameters hold now, as the audio thread reads them. */
 ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters);

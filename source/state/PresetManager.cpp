@@ -75,12 +75,12 @@ std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file)
     {
         if (! element->getTagName().equalsIgnoreCase ("P"))
             continue;
-        const auto* spec = findSpec (element->getStringAttribute ("id").toStdString());
-        if (spec == nullptr)
+        const auto* entry = findEntry (element->getStringAttribute ("id").toStdString());
+        if (entry == nullptr)
             continue;
         const double value = element->getDoubleAttribute ("v", 0.0);
-        if (! presetsLeaveAlone (paramOf (*spec)) && std::isfinite (value))
-            values.push_back ({ paramOf (*spec), (float) value });
+        if (! presetsLeaveAlone (paramOf (*entry)) && std::isfinite (value))
+            values.push_back ({ paramOf (*entry), (float) value });
     }
     return values;
 }
@@ -92,14 +92,14 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p)
 
 bool PresetManager::isExempt (const juce::String& paramId)
 {
-    const auto* spec = findSpec (paramId.toStdString());
-    return spec != nullptr && presetsLeaveAlone (paramOf (*spec));
+    const auto* entry = findEntry (paramId.toStdString());
+    return entry != nullptr && presetsLeaveAlone (paramOf (*entry));
 }
 
 void PresetManager::apply (const std::vector<PresetValue>& values)
 {
     for (const auto& [param, value] : values)
-        if (auto* parameter = parameters.getParameter (specOf (param).id))
+        if (auto* parameter = parameters.getParameter (entryOf (param).id))
             setParameterPlain (*parameter, value);
 }
 

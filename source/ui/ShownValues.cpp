@@ -66,8 +66,8 @@ ShownValues readShownValues (const RegionContext& content)
 
 std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& id)
 {
-    const auto* spec = orvan::findSpec (id.toStdString());
-    if (spec == nullptr || (spec->shownIn & orvan::Shows::everything) != 0)
+    const auto* entry = orvan::findEntry (id.toStdString());
+    if (entry == nullptr || (entry->shownIn & orvan::Shows::everything) != 0)
         return { repaintArea::everything }; // the engine switch changes nearly everything
 
     const auto card = [] (juce::Rectangle<float> r) { return r.getSmallestIntegerContainer(); };
@@ -78,7 +78,7 @@ std::vector<juce::Rectangle<int>> regionsShowing (const juce::String& id)
     };
     std::vector<juce::Rectangle<int>> showing;
     for (const auto& [flag, area] : regions)
-        if ((spec->shownIn & flag) != 0)
+        if ((entry->shownIn & flag) != 0)
             showing.push_back (area);
     return showing;
 }

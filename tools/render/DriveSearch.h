@@ -24,8 +24,8 @@ struct DriveSearchResult
 };
 
 /** The drive range and grid the search works in (the parameter's own), and how close it must come. */
-constexpr float minSearchDriveDb = specOf (Param::drive).start, maxSearchDriveDb = specOf (Param::drive).end,
-                searchDriveStepDb = specOf (Param::drive).interval;
+constexpr float minSearchDriveDb = entryOf (Param::drive).start, maxSearchDriveDb = entryOf (Param::drive).end,
+                searchDriveStepDb = entryOf (Param::drive).interval;
 constexpr double searchToleranceLu = 0.05;
 /** A result this close is good enough when the drive grid allows nothing closer. */
 constexpr double acceptableMissLu = 0.1;
@@ -57,7 +57,7 @@ struct TargetResult
 };
 
 /** The output gain range the correction may use (the parameter's own). */
-constexpr float minOutputDb = specOf (Param::output).start, maxOutputDb = specOf (Param::output).end;
+constexpr float minOutputDb = entryOf (Param::output).start, maxOutputDb = entryOf (Param::output).end;
 
 /** searchDrive, then, for a target under what no drive gives, the output turned down by the
     difference (loudness follows it decibel for decibel) until the target is met. loudnessAt runs

@@ -16,16 +16,16 @@ void listPresets (std::ostream& out)
 
 void listParams (std::ostream& out)
 {
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        out << spec.id << "\t" << spec.name << "\t";
-        if (spec.format == TextFormat::choice)
-            out << spec.choices << "\tdefault "
-                << juce::StringArray::fromTokens (spec.choices, "|", "")[(int) spec.defaultValue];
-        else if (spec.format == TextFormat::toggle)
-            out << "off|on\tdefault " << (spec.defaultValue > 0.5f ? "On" : "Off");
+        out << entry.id << "\t" << entry.name << "\t";
+        if (entry.format == TextFormat::choice)
+            out << entry.choices << "\tdefault "
+                << juce::StringArray::fromTokens (entry.choices, "|", "")[(int) entry.defaultValue];
+        else if (entry.format == TextFormat::toggle)
+            out << "off|on\tdefault " << (entry.defaultValue > 0.5f ? "On" : "Off");
         else
-            out << spec.start << " .. " << spec.end << "\tdefault " << formatValue (spec.format, spec.defaultValue);
+            out << entry.start << " .. " << entry.end << "\tdefault " << formatValue (entry.format, entry.defaultValue);
         out << "\n";
     }
     out << std::flush;

@@ -14,7 +14,7 @@ namespace
 {
     void setPlain (ParameterValues& values, Param param, float plainValue)
     {
-        values[(size_t) param] = storedValue (specOf (param), plainValue);
+        values[(size_t) param] = storedValue (entryOf (param), plainValue);
     }
 
     void applyValues (ParameterValues& values, const std::vector<PresetValue>& preset)
@@ -41,12 +41,12 @@ namespace
         throw Failure { "unknown preset '" + name + "' (see --list-presets)", commandLineExitCode };
     }
 
-    std::optional<float> parseChoiceOrBool (const ParameterSpec& spec, const juce::String& text)
+    std::optional<float> parseChoiceOrBool (const ParameterEntry& entry, const juce::String& text)
     {
         const auto t = text.trim();
-        if (spec.format == TextFormat::choice)
+        if (entry.format == TextFormat::choice)
         {
-            const auto choices = juce::StringArray::fromTokens (spec.choices, "|", "");
+            const auto choices = juce::StringArray::fromTokens (entry.choices, "|", "");
             const int index = choices.indexOf (t, true);
             if (index >= 0)
                 return (float) index;
@@ -65,22 +65,22 @@ namespace
 
     void applyParameter (ParameterValues& values, const juce::String& id, const juce::String& text)
     {
-        const auto* spec = findSpec (id.toStdString());
-        if (spec == nullptr)
+        const auto* entry = findEntry (id.toStdString());
+        if (entry == nullptr)
             throw Failure { "unknown parameter '" + id + "' (see --list-params)", commandLineExitCode };
 
         // Strict: a value that only looks like a number to the value entry's lenient reading
         // (1e2 would read 12, x5 would read 5) is an error here.
-        const auto value = spec->isDecimal() ? parseStrictValue (id, text) : parseChoiceOrBool (*spec, text);
+        const auto value = entry->isDecimal() ? parseStrictValue (id, text) : parseChoiceOrBool (*entry, text);
         if (! value || ! std::isfinite (*value))
             throw Failure { "cannot read '" + text + "' as a value for " + id, commandLineExitCode };
         // Out of range is a mistake to name, not a value to move in silence.
-        const float tolerance = 1e-4f * (spec->end - spec->start);
-        if (*value < spec->start - tolerance || *value > spec->end + tolerance)
-            throw Failure { id + "=" + text + " is out of range: " + id + " takes " + formatValue (spec->format, spec->start)
-                                + " to " + formatValue (spec->format, spec->end),
+        const float tolerance = 1e-4f * (entry->end - entry->start);
+        if (*value < entry->start - tolerance || *value > entry->end + tolerance)
+            throw Failure { id + "=" + text + " is out of range: " + id + " takes " + formatValue (entry->format, entry->start)
+                                + " to " + formatValue (entry->format, entry->end),
                             commandLineExitCode };
-        setPlain (values, paramOf (*spec), *value);
+        setPlain (values, paramOf (*entry), *value);
     }
 } // namespace
 
