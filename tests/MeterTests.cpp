@@ -81,6 +81,7 @@ void feed (OrvanProcessor& p, const Signal& x, int block = 512) { processSignal 
 TEST (Meters, PeakHoldFallsAlikeWhateverTheBlockSize)
 {
     const int silent = 49152; // whole blocks of each size
+    // 2.13 s: as fast as it fell at 48 kHz in 512-sample blocks when it fell by 0.995 a block.
     const double heldSeconds = 2.13, fallen = std::exp (-silent / (heldSeconds * 48000.0));
     for (const int block : { 64, 512, 2048 })
     {
@@ -92,8 +93,6 @@ TEST (Meters, PeakHoldFallsAlikeWhateverTheBlockSize)
         feed (*p, silence (silent), block);
         EXPECT_NEAR (p->getMeters().inputPeakHold(), fallen, 1e-4) << block;
     }
-    // As fast as it fell at 48 kHz in 512-sample blocks when it fell by 0.995 a block.
-    EXPECT_NEAR (std::exp (-512.0 / (heldSeconds * 48000.0)), 0.995, 1e-5);
 }
 
 TEST (Meters, TruePeakSeesWhatSamplesMiss)

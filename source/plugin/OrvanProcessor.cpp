@@ -44,11 +44,7 @@ ChainSettings OrvanProcessor::readChainSettings() const noexcept
 void OrvanProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, readChainSettings());
-    // Never concurrent with processBlock, so the latency is set here directly.
-    const int latency = latencyForChoice();
-    reportedLatency.store (latency);
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    tellHostTheLatency(); // never concurrent with processBlock, so set here directly
 }
 
 void OrvanProcessor::reset()
@@ -56,9 +52,12 @@ void OrvanProcessor::reset()
     chain.reset();
 }
 
-int OrvanProcessor::latencyForChoice() const noexcept
+void OrvanProcessor::tellHostTheLatency()
 {
-    return chain.latencyFor (choiceIndex (raw[(size_t) Param::os]->load()));
+    const int latency = chain.latencyFor (choiceIndex (raw[(size_t) Param::os]->load()));
+    reportedLatency.store (latency);
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void OrvanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -92,12 +91,8 @@ void OrvanProcessor::parameterChanged (const juce::String&, float)
 
 void OrvanProcessor::handleAsyncUpdate()
 {
-    if (! chain.isPrepared())
-        return; // prepareToPlay sets the latency itself
-    const int latency = latencyForChoice();
-    reportedLatency.store (latency);
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    if (chain.isPrepared()) // otherwise prepareToPlay sets the latency itself
+        tellHostTheLatency();
 }
 
 void OrvanProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -71,8 +71,8 @@ public:
 private:
     void process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
     void parameterChanged (const juce::String& parameterId, float newValue) override;
-    /** The latency for the current `os` choice at the prepared rate. */
-    int latencyForChoice() const noexcept;
+    /** Sets the host's latency to the chain's for the current `os` choice at the prepared rate. */
+    void tellHostTheLatency();
     void announceAllParameters();
 
     juce::AudioProcessorValueTreeState parameters;

@@ -49,7 +49,7 @@ namespace
         if (entry.format == TextFormat::toggle)
             return std::make_unique<juce::AudioParameterBool> (id, entry.name, entry.defaultValue > 0.5f);
         if (entry.format == TextFormat::choice)
-            return std::make_unique<ChoiceParameter> (id, entry.name, juce::StringArray::fromTokens (entry.choices, "|", ""),
+            return std::make_unique<ChoiceParameter> (id, entry.name, choicesOf (entry),
                                                       (int) entry.defaultValue);
         const auto format = entry.format;
         auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
@@ -204,19 +204,16 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
+juce::StringArray choicesOf (const ParameterEntry& entry)
+{
+    return juce::StringArray::fromTokens (entry.choices, "|", "");
+}
+
 float storedValue (const ParameterEntry& entry, float plainValue)
 {
     const juce::NormalisableRange<float> range (entry.start, entry.end, entry.interval, entry.skew);
     const float normalised = range.convertTo0to1 (range.snapToLegalValue (range.snapToLegalValue (plainValue)));
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
-}
-
-ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters)
-{
-    ParameterValues values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = parameters.getRawParameterValue (parameterTable[i].id)->load();
-    return values;
 }
 
 bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue)

@@ -41,8 +41,8 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     through the host's 0..1 form and back, as the parameter itself stores it. */
 float storedValue (const ParameterEntry& entry, float plainValue);
 
-/** The plain values the parameters hold now, as the audio thread reads them. */
-ParameterValues readParameterValues (juce::AudioProcessorValueTreeState& parameters);
+/** A choice parameter's choices, in index order. */
+juce::StringArray choicesOf (const ParameterEntry& entry);
 
 /** True when setParameterPlain with this value would move the parameter. */
 bool wouldChange (const juce::RangedAudioParameter& parameter, float plainValue);

@@ -106,11 +106,9 @@ bool StateHistory::restoreSnapshot (const juce::String& snapshot)
     return true;
 }
 
-void StateHistory::edit (const std::function<void()>& change)
+void StateHistory::keepStepIfChanged (const juce::String& before)
 {
-    const auto before = makeSnapshot();
-    change();
-    if (makeSnapshot() != before)
+    if (before.isNotEmpty() && makeSnapshot() != before)
         pushUndoSnapshot (before);
 }
 
@@ -123,11 +121,6 @@ void StateHistory::toggleAB()
         restoreSnapshot (abSlots[abIndex]);
     else
         abSlots[abIndex] = abSlots[stored];
-}
-
-void StateHistory::pushUndoSnapshot()
-{
-    pushUndoSnapshot (makeSnapshot());
 }
 
 void StateHistory::pushUndoSnapshot (const juce::String& snapshot)

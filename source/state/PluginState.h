@@ -63,14 +63,13 @@ public:
         (older ones do not); false when the text is not one. */
     bool restoreSnapshot (const juce::String& snapshot);
 
-    /** Runs an edit and keeps one undo step for it, only when it changed the parameters or the
-        preset name. */
-    void edit (const std::function<void()>& change);
+    /** Keeps `before` (a snapshot taken before an edit) as the newest undo step when the state has
+        changed since; an empty `before` keeps nothing. */
+    void keepStepIfChanged (const juce::String& before);
 
     /** Stores the active slot and recalls the other one (the first press copies A into B). */
     void toggleAB();
 
-    void pushUndoSnapshot();
     /** Adds a snapshot taken earlier (before an edit that turned out to change something). */
     void pushUndoSnapshot (const juce::String& snapshot);
     /** Restores the newest snapshot and drops it; nothing when the history is empty. */

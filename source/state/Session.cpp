@@ -16,7 +16,9 @@ Session::Session (juce::AudioProcessorValueTreeState& state)
 void Session::edit (const std::function<void()>& change)
 {
     const juce::ScopedLock scoped (lock);
-    history.edit (change);
+    const auto before = history.makeSnapshot();
+    change();
+    history.keepStepIfChanged (before);
 }
 
 void Session::beginGesture()
@@ -28,8 +30,7 @@ void Session::beginGesture()
 void Session::endGesture()
 {
     const juce::ScopedLock scoped (lock);
-    if (gestureStart.isNotEmpty() && history.makeSnapshot() != gestureStart)
-        history.pushUndoSnapshot (gestureStart);
+    history.keepStepIfChanged (gestureStart);
     gestureStart = {};
 }
 

@@ -21,7 +21,7 @@ void listParams (std::ostream& out)
         out << entry.id << "\t" << entry.name << "\t";
         if (entry.format == TextFormat::choice)
             out << entry.choices << "\tdefault "
-                << juce::StringArray::fromTokens (entry.choices, "|", "")[(int) entry.defaultValue];
+                << choicesOf (entry)[(int) entry.defaultValue];
         else if (entry.format == TextFormat::toggle)
             out << "off|on\tdefault " << (entry.defaultValue > 0.5f ? "On" : "Off");
         else

@@ -46,7 +46,7 @@ namespace
         const auto t = text.trim();
         if (entry.format == TextFormat::choice)
         {
-            const auto choices = juce::StringArray::fromTokens (entry.choices, "|", "");
+            const auto choices = choicesOf (entry);
             const int index = choices.indexOf (t, true);
             if (index >= 0)
                 return (float) index;
