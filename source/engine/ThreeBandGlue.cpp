@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace orvan
@@ -46,10 +47,11 @@ void ThreeBandGlue::prepare (double sampleRate)
         for (auto& channel : sections[n])
             channel.c = designs[n];
 
-    for (int k = 0; k < numBands; ++k)
+    for (int k = 0; k < lanes; ++k)
     {
-        attack[k] = onePoleCoefficient (bands[k].attackMs * 0.001, sampleRate);
-        release[k] = onePoleCoefficient (bands[k].releaseMs * 0.001, sampleRate);
+        const Band& b = bands[std::min (k, numBands - 1)]; // the idle lane copies the last band
+        attack[k] = onePoleCoefficient (b.attackMs * 0.001, sampleRate);
+        release[k] = onePoleCoefficient (b.releaseMs * 0.001, sampleRate);
     }
     meanSquareCoeff = onePoleCoefficient (meanSquareSeconds, sampleRate);
     reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
@@ -63,7 +65,7 @@ void ThreeBandGlue::reset() noexcept
     for (auto& section : sections)
         for (auto& channel : section)
             channel.clear();
-    for (int k = 0; k < numBands; ++k)
+    for (int k = 0; k < lanes; ++k)
     {
         envelope[k] = reduction[k] = peakReduction[k] = activity[k] = 0.0f;
         restartAverages (k);
@@ -110,13 +112,17 @@ void ThreeBandGlue::split (const float* left, const float* right, int count) noe
     for (int n = 0; n < numSections; ++n)
         f[n].load (sections[n][0], sections[n][1]);
 
+    auto keep = [this] (int i, int band, const StereoBiquad::Pair& y) {
+        bandSamples[i][0][band] = y.get (0);
+        bandSamples[i][1][band] = y.get (1);
+    };
     for (int i = 0; i < count; ++i)
     {
         const auto x = StereoBiquad::pairOf (left[i], right[i]);
-        f[lowPhase].process (f[low2].process (f[low1].process (x))).copyToRawArray (bandSamples[0][i]);
+        keep (i, 0, f[lowPhase].process (f[low2].process (f[low1].process (x))));
         const auto h = f[high2].process (f[high1].process (x));
-        f[mid2].process (f[mid1].process (h)).copyToRawArray (bandSamples[1][i]);
-        f[top2].process (f[top1].process (h)).copyToRawArray (bandSamples[2][i]);
+        keep (i, 1, f[mid2].process (f[mid1].process (h)));
+        keep (i, 2, f[top2].process (f[top1].process (h)));
     }
 
     for (int n = 0; n < numSections; ++n)
@@ -150,73 +156,138 @@ ORVAN_VECTORISED void ThreeBandGlue::applyGains (float* left, float* right, cons
         float* out = ch == 0 ? left : right;
         for (int i = 0; i < count; ++i)
         {
-            const double unchanged = bandSamples[0][i][ch] + bandSamples[1][i][ch] + bandSamples[2][i][ch];
+            const double* band = bandSamples[i][ch];
+            const double unchanged = band[0] + band[1] + band[2];
             double glued = 0.0;
             for (int k = 0; k < numBands; ++k)
-                glued += gains[k][i] * bandSamples[k][i][ch];
+                glued += gains[k][i] * band[k];
             out[i] = (float) (glue[i] <= glueOffThreshold ? unchanged : glued);
         }
     }
 }
 
-void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
+namespace
+{
+    using namespace vectormath;
+
+    template <typename Vector, typename Value>
+    inline void loadLanes (Vector& v, const Value* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
+    template <typename Vector, typename Value>
+    inline void storeLanes (Value* x, const Vector& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+    template <typename Value, size_t length>
+    inline void scatter (Value (&rows)[ThreeBandGlue::numBands][length], int i, const Value* lanes) noexcept
+    {
+        for (int k = 0; k < ThreeBandGlue::numBands; ++k)
+            rows[k][i] = lanes[k];
+    }
+} // namespace
+
+// Each band's lane computes, operation for operation, what a scalar loop over the bands computed.
+ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count) noexcept
 {
     const double cMs = meanSquareCoeff;
+    const Doubles4 keep = { cMs, cMs, cMs, cMs }, add = 1.0 - keep, one = { 1.0, 1.0, 1.0, 1.0 };
+    Floats4 env, act, rising, falling;
+    Doubles4 power, weight;
+    Mask4 quietFor;
+    loadLanes (env, envelope);
+    loadLanes (act, activity);
+    loadLanes (rising, attack);
+    loadLanes (falling, release);
+    loadLanes (power, meanSquare);
+    loadLanes (weight, meanSquareWeight);
+    loadLanes (quietFor, silentFor);
+
     for (int i = 0; i < count; ++i)
     {
-        const bool off = glue[i] <= glueOffThreshold;
-        for (int k = 0; k < numBands; ++k)
+        alignas (16) float crest[lanes] {}, trust[lanes] {}; // no reduction: glue off, or too quiet to measure
+        if (glue[i] > glueOffThreshold)
         {
-            crestRatio[k][i] = 0.0f; // no reduction: glue off, or too quiet to measure
-            confidence[k][i] = 0.0f;
-            if (off)
-                continue;
-            const double bL = bandSamples[k][i][0], bR = bandSamples[k][i][1];
-            const float x = (float) std::max (std::abs (bL), std::abs (bR));
-            const float coeff = x > envelope[k] ? attack[k] : release[k];
-            envelope[k] = x + (envelope[k] - x) * coeff;
+            Doubles4 bL, bR;
+            loadLanes (bL, bandSamples[i][0]);
+            loadLanes (bR, bandSamples[i][1]);
+            Doubles4 sizeL = bL, sizeR = bR;
+            absolute (sizeL);
+            absolute (sizeR);
+            const Floats4 x = __builtin_convertvector (sizeL < sizeR ? sizeR : sizeL, Floats4);
+            env = x + (env - x) * (x > env ? rising : falling);
+            const Floats4 decayed = act * activityRelease;
+            act = x < decayed ? decayed : x;
 
-            activity[k] = std::max (x, activity[k] * activityRelease);
-            if (activity[k] < silenceLevel)
-            {
-                if (++silentFor[k] >= restartAfterSamples)
-                    restartAverages (k);
-                continue;
-            }
-            silentFor[k] = 0;
-            meanSquare[k] = (bL * bL + bR * bR) * 0.5 * (1.0 - cMs) + cMs * meanSquare[k];
-            meanSquareWeight[k] = meanSquareWeight[k] >= settledWeight ? 1.0 : (1.0 - cMs) + cMs * meanSquareWeight[k];
-            confidence[k][i] = (float) meanSquareWeight[k];
+            const Mask4 quiet = act < silenceLevel;
+            quietFor = quiet ? quietFor + 1 : Mask4 {};
+            const Mask4 restart = quietFor >= restartAfterSamples;
+            if (__builtin_expect ((restart[0] | restart[1] | restart[2] | restart[3]) != 0, 0))
+                for (int k = 0; k < lanes; ++k)
+                    if (restart[k] != 0)
+                    {
+                        restartAverages (k);
+                        power[k] = weight[k] = 0.0;
+                        quietFor[k] = 0;
+                    }
+
+            const WideMask4 sounding = __builtin_convertvector (~quiet, WideMask4);
+            const Doubles4 newPower = (bL * bL + bR * bR) * 0.5 * add + keep * power;
+            const Doubles4 newWeight = weight >= settledWeight ? one : add + keep * weight;
+            power = sounding ? newPower : power;
+            weight = sounding ? newWeight : weight;
+
             // The crest factor over the corrected mean square (ms / w), with the weight moved to the
             // other side so that it still takes one division.
-            const double w = meanSquareWeight[k], weightedPower = meanSquare[k] + 1e-20 * w;
-            if (weightedPower > levelGatePower * w && envelope[k] > envelopeFloor)
-                crestRatio[k][i] = (float) ((double) envelope[k] * envelope[k] * w / weightedPower);
+            const Doubles4 weightedPower = power + 1e-20 * weight;
+            const Doubles4 e = __builtin_convertvector (env, Doubles4);
+            const WideMask4 measurable = sounding & (weightedPower > levelGatePower * weight) & (e > (double) envelopeFloor);
+            const Floats4 ratio = __builtin_convertvector (e * e * weight / weightedPower, Floats4);
+            storeLanes (crest, __builtin_convertvector (measurable, Mask4) ? ratio : Floats4 {});
+            storeLanes (trust, quiet ? Floats4 {} : __builtin_convertvector (weight, Floats4));
         }
+        scatter (crestRatio, i, crest);
+        scatter (confidence, i, trust);
     }
+
+    storeLanes (envelope, env);
+    storeLanes (activity, act);
+    storeLanes (meanSquare, power);
+    storeLanes (meanSquareWeight, weight);
+    storeLanes (silentFor, quietFor);
 }
 
-void ThreeBandGlue::smoothReductions (const float* glue, int count) noexcept
+ORVAN_VECTORISED void ThreeBandGlue::smoothReductions (const float* glue, int count) noexcept
 {
     const float c = reductionCoeff;
+    Floats4 average, averageWeight, peak, r {};
+    loadLanes (average, smoothed);
+    loadLanes (averageWeight, smoothedWeight);
+    loadLanes (peak, peakReduction);
     for (int i = 0; i < count; ++i)
     {
-        const bool off = glue[i] <= glueOffThreshold;
+        alignas (16) float lanesIn[lanes] {}, trust[lanes] {}, shown[lanes] {};
         for (int k = 0; k < numBands; ++k)
         {
-            const float r = instant[k][i];
-            if (off)
-                smoothed[k] *= offDecay;
-            else
-            {
-                const float a = (1.0f - c) * confidence[k][i];
-                smoothed[k] = smoothed[k] * (1.0f - a) + a * r;
-                smoothedWeight[k] = smoothedWeight[k] >= settledWeightFloat ? 1.0f : smoothedWeight[k] * (1.0f - a) + a;
-            }
-            reduction[k] = r; // 0 while off
-            peakReduction[k] = std::max (peakReduction[k], r);
-            decibels[k][i] = off ? 0.0f : averageOf (smoothed[k], smoothedWeight[k]) - r; // the output ignores the gain while off
+            lanesIn[k] = instant[k][i];
+            trust[k] = confidence[k][i];
         }
+        loadLanes (r, lanesIn);
+        if (glue[i] <= glueOffThreshold)
+            average *= offDecay; // the output ignores the gain while off
+        else
+        {
+            Floats4 a;
+            loadLanes (a, trust);
+            a = (1.0f - c) * a;
+            average = average * (1.0f - a) + a * r;
+            averageWeight = averageWeight >= settledWeightFloat ? Floats4 { 1.0f, 1.0f, 1.0f, 1.0f }
+                                                                 : averageWeight * (1.0f - a) + a;
+            const Floats4 mean = averageWeight > 0.0f ? average / averageWeight : Floats4 {};
+            storeLanes (shown, mean - r);
+        }
+        peak = peak < r ? r : peak;
+        scatter (decibels, i, shown);
     }
+    storeLanes (smoothed, average);
+    storeLanes (smoothedWeight, averageWeight);
+    storeLanes (peakReduction, peak);
+    storeLanes (reduction, r); // 0 while off
 }
 } // namespace orvan

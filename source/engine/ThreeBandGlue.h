@@ -2,6 +2,8 @@
 
 #include "engine/StereoBiquad.h"
 
+#include <cstdint>
+
 namespace orvan
 {
 /** Three-band crest-factor glue compressor ("Densidad").
@@ -55,10 +57,12 @@ private:
     // high-pass feeds the mid (3 kHz low-pass) and high (3 kHz high-pass) bands.
     enum Section { low1, low2, lowPhase, high1, high2, mid1, mid2, top1, top2, numSections };
     Biquad sections[numSections][2]; // [section][channel]
-    float attack[numBands] {}, release[numBands] {};
-    float envelope[numBands] {}, smoothed[numBands] {}, reduction[numBands] {}, peakReduction[numBands] {};
-    // [band][sample][channel], the channels side by side as the stereo filters leave them
-    alignas (sizeof (StereoBiquad::Pair)) double bandSamples[numBands][stretch][StereoBiquad::lanes] {};
+
+    // The recursions run with the bands side by side in vector lanes; the last lane idles.
+    static constexpr int lanes = 4;
+    float attack[lanes] {}, release[lanes] {};
+    float envelope[lanes] {}, smoothed[lanes] {}, reduction[lanes] {}, peakReduction[lanes] {};
+    alignas (32) double bandSamples[stretch][2][lanes] {}; // [sample][channel][band]
     double gains[numBands][stretch] {};
     float crestRatio[numBands][stretch] {}, instant[numBands][stretch] {}, decibels[numBands][stretch] {};
     // How much each sample's reduction counts in the slow average: the mean square's own weight so
@@ -68,11 +72,11 @@ private:
     // over the weight it has gathered (1 - c^n after n samples), so a steady program is level from
     // its first second instead of reading a high crest factor while the mean square warms up. They
     // hold while a band is silent, and start again after a long silence.
-    double meanSquare[numBands] {}, meanSquareWeight[numBands] {};
-    float smoothedWeight[numBands] {};
-    float activity[numBands] {}; // a peak follower quick to fall, that tells sound from silence
+    double meanSquare[lanes] {}, meanSquareWeight[lanes] {};
+    float smoothedWeight[lanes] {};
+    float activity[lanes] {}; // a peak follower quick to fall, that tells sound from silence
     float activityRelease = 0.0f;
-    int silentFor[numBands] {};
+    int32_t silentFor[lanes] {};
     int restartAfterSamples = 0;
     float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;
 };

@@ -79,6 +79,22 @@ inline float log2 (float x) noexcept
     return (float) exponent + lnMantissa * 1.44269504088896341f;
 }
 
+/** Four lanes for work done across a few bands at once, and the masks their comparisons give.
+    Kept inside one function (loaded and stored through memory), for the reason given for Lanes. */
+typedef double Doubles4 __attribute__ ((vector_size (4 * sizeof (double))));
+typedef float Floats4 __attribute__ ((vector_size (4 * sizeof (float))));
+typedef int32_t Mask4 __attribute__ ((vector_size (4 * sizeof (int32_t))));
+typedef int64_t WideMask4 __attribute__ ((vector_size (4 * sizeof (int64_t))));
+
+/** |v| lane by lane, as std::abs gives it: the sign bit cleared (so -0 becomes +0). */
+inline void absolute (Doubles4& v) noexcept
+{
+    WideMask4 bits;
+    std::memcpy (&bits, &v, sizeof (v));
+    bits &= 0x7fffffffffffffffll;
+    std::memcpy (&v, &bits, sizeof (v));
+}
+
 /** Eight floats worked side by side, written out where the compiler would not vectorise a loop. */
 typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
 
