@@ -180,6 +180,54 @@ TEST (LookAhead, ClipperEngineIsAPureDelay)
     }
 }
 
+// A block whose frames need no reduction, after the gains have settled at 1, takes a shorter way
+// through the limiter; it must give the samples and the state the frame-by-frame way gives, also
+// in blocks longer than the look-ahead's ring.
+TEST (LookAhead, BlocksGiveTheSamplesOfOneFrameAtATime)
+{
+    const int total = 48000;
+    const float threshold = 0.5f;
+    std::vector<float> left (total), right (total);
+    const auto x = test::noise (total, 1.0f, 31);
+    for (int i = 0; i < total; ++i)
+    {
+        // Quiet stretches long enough to settle, between bursts that need reduction.
+        const float level = (i / 6000) % 2 == 0 ? 0.2f : 1.2f;
+        left[(size_t) i] = level * x[(size_t) i];
+        right[(size_t) i] = -0.7f * level * x[(size_t) i];
+    }
+
+    for (const bool limiting : { true, false })
+    {
+        LookAheadLimiter frameByFrame;
+        frameByFrame.prepare (48000.0);
+        auto expectedL = left, expectedR = right;
+        std::vector<float> expectedGains;
+        for (int i = 0; i < total; ++i)
+        {
+            frameByFrame.process (expectedL[(size_t) i], expectedR[(size_t) i], threshold, limiting);
+            expectedGains.push_back (frameByFrame.lastGain());
+        }
+
+        for (const int block : { 1, 64, 512, 1000, 4096 })
+        {
+            LookAheadLimiter blocks;
+            blocks.prepare (48000.0);
+            auto l = left, r = right;
+            for (int start = 0; start < total; start += block)
+            {
+                const int n = std::min (block, total - start);
+                const float smallest = blocks.process (l.data() + start, r.data() + start, n, threshold, limiting);
+                const float expectedSmallest = *std::min_element (expectedGains.begin() + start, expectedGains.begin() + start + n);
+                ASSERT_EQ (smallest, expectedSmallest) << block << " at " << start;
+                ASSERT_EQ (blocks.lastGain(), expectedGains[(size_t) (start + n - 1)]) << block << " at " << start;
+            }
+            EXPECT_EQ (l, expectedL) << block << (limiting ? " limiting" : " delay only");
+            EXPECT_EQ (r, expectedR) << block << (limiting ? " limiting" : " delay only");
+        }
+    }
+}
+
 TEST (LookAhead, SingleOverFrameIsMetExactly)
 {
     LookAheadLimiter limiter;

@@ -40,11 +40,13 @@ inline int roundHalfAway (double x) noexcept
     return (int) std::round (x);
 }
 
-/** Look-ahead length L: 5 ms, kept between 16 and 1024 samples. */
+constexpr int maxLookAheadLength = 1024;
+
+/** Look-ahead length L: 5 ms, kept between 16 and maxLookAheadLength samples. */
 inline int lookAheadLength (double sampleRate) noexcept
 {
     const int l = roundHalfAway (0.005 * sampleRate);
-    return l < 16 ? 16 : (l > 1024 ? 1024 : l);
+    return l < 16 ? 16 : (l > maxLookAheadLength ? maxLookAheadLength : l);
 }
 
 /** Hold length W of the look-ahead limiter: L plus 2 ms. */

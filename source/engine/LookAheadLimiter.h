@@ -15,8 +15,15 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
 
-    /** One stereo frame. With limiting off the required gain is 1 and the stage settles to a delay. */
-    void process (float& left, float& right, float threshold, bool limiting) noexcept;
+    /** A block in place; returns the smallest gain applied to it. With limiting off the required
+        gain is 1 and the stage settles to a delay. */
+    float process (float* left, float* right, int numSamples, float threshold, bool limiting) noexcept;
+
+    /** One stereo frame. */
+    void process (float& left, float& right, float threshold, bool limiting) noexcept
+    {
+        process (&left, &right, 1, threshold, limiting);
+    }
 
     /** Gain applied to the frame that just came out. */
     float lastGain() const noexcept { return lastAppliedGain; }
@@ -28,6 +35,9 @@ public:
 private:
     static constexpr int ringFrames = 2048;
 
+    bool isSettledAtUnity (const float* left, const float* right, int numSamples, float threshold, bool limiting) const noexcept;
+    float delayAtSettledGain (float* left, float* right, int numSamples) noexcept;
+
     int length = 16, holdSamples = 16;
     std::vector<float> ring; // interleaved L, R
     int writeFrame = 0;
@@ -36,5 +46,6 @@ private:
     float envelope = 1.0f, follower = 1.0f;
     float fastRelease = 0.0f, slowRelease = 0.0f, followerCoeff = 0.0f;
     float lastAppliedGain = 1.0f;
+    int unityRun = 0; // how many of the latest gains pushed into the average were exactly 1
 };
 } // namespace orvan

@@ -258,20 +258,14 @@ void MasteringChain::runLookAhead (int numSamples, const BlockPlan& s) noexcept
 {
     float* left = workBuffer.getWritePointer (0);
     float* right = workBuffer.getWritePointer (1);
-    for (int j = 0; j < numSamples; ++j)
-    {
-        float& l = left[j];
-        float& r = right[j];
-        lookAhead.process (l, r, s.limiterThreshold, s.master);
-        taps.minLimiterGain = std::min (taps.minLimiterGain, lookAhead.lastGain());
-
-        if (s.midSide)
+    taps.minLimiterGain = std::min (taps.minLimiterGain, lookAhead.process (left, right, numSamples, s.limiterThreshold, s.master));
+    if (s.midSide)
+        for (int j = 0; j < numSamples; ++j)
         {
-            const float m = (l + r) * 0.5f, side = (l - r) * 0.5f;
-            l = m;
-            r = side;
+            const float m = (left[j] + right[j]) * 0.5f, side = (left[j] - right[j]) * 0.5f;
+            left[j] = m;
+            right[j] = side;
         }
-    }
 }
 
 void MasteringChain::runClipper (int numSamples, ClipContext& context) noexcept

@@ -43,6 +43,20 @@ public:
         return queue[(size_t) head].value;
     }
 
+    /** The smallest value held (1 while nothing is). */
+    float minimum() const noexcept { return count > 0 ? queue[(size_t) head].value : 1.0f; }
+
+    /** Pushes n copies of a value no larger than any held: each push leaves only itself. */
+    void pushSmallest (float value, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        pushed += n;
+        head = 0;
+        count = 1;
+        queue[0] = { pushed - 1, value };
+    }
+
 private:
     struct Entry
     {
@@ -80,6 +94,13 @@ public:
         values[(size_t) slot] = value;
         if (++slot == (int) values.size())
             slot = 0;
+        return (float) (sum / (double) values.size());
+    }
+
+    /** Pushes n copies of the value that every slot already holds; returns the unchanged mean. */
+    float pushUnchanged (int n) noexcept
+    {
+        slot = (int) ((slot + (int64_t) n) % (int64_t) values.size());
         return (float) (sum / (double) values.size());
     }
 
