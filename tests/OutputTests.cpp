@@ -376,6 +376,39 @@ TEST (SafetyLimiter, ClickIsMetAHoldLengthEarly)
     EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus the hold
 }
 
+// Blocks that need no estimate, once the gains rest at 1, take a shorter way through; the samples
+// must not depend on how the signal is cut into blocks.
+TEST (SafetyLimiter, BlocksOfAnyLengthGiveTheSameSamples)
+{
+    const int total = 30000;
+    const auto x = test::noise (total, 1.0f, 41);
+    std::vector<float> left (total), right (total);
+    for (int i = 0; i < total; ++i)
+    {
+        // Quiet stretches that settle, between loud ones over the threshold.
+        const float level = (i / 4000) % 2 == 0 ? 0.05f : 1.1f;
+        left[(size_t) i] = level * x[(size_t) i];
+        right[(size_t) i] = 0.5f * level * x[(size_t) ((i + 7) % total)];
+    }
+    auto run = [&] (int block, bool applyGain) {
+        SafetyLimiter limiter;
+        limiter.prepare (48000.0, 4096);
+        auto l = left, r = right;
+        for (int start = 0; start < total; start += block)
+        {
+            const int n = std::min (block, total - start);
+            limiter.process (l.data() + start, r.data() + start, n, 0.9f, applyGain);
+        }
+        return std::make_pair (l, r);
+    };
+    for (const bool applyGain : { true, false })
+    {
+        const auto expected = run (1, applyGain);
+        for (const int block : { 64, 512, 1000, 4096 })
+            EXPECT_TRUE (run (block, applyGain) == expected) << block << (applyGain ? "" : ", gain not applied");
+    }
+}
+
 TEST (SafetyLimiter, TruePeaksOfALoudProgramStayUnderTheCeiling)
 {
     // Driven into the clipper at every factor in both engines, measured by an interpolator finer and

@@ -37,7 +37,6 @@ void LookAheadLimiter::reset() noexcept
     requiredGains.reset();
     envelope = follower = lastAppliedGain = 1.0f;
     writeFrame = 0;
-    unityRun = length; // the average's window starts full of ones
 }
 
 float LookAheadLimiter::process (float* left, float* right, int numSamples, float threshold, bool limiting) noexcept
@@ -67,7 +66,6 @@ float LookAheadLimiter::process (float* left, float* right, int numSamples, floa
         follower = (1.0f - followerCoeff) * envelope + followerCoeff * follower;
 
         lastAppliedGain = gainAverage.push (envelope);
-        unityRun = envelope == 1.0f ? std::min (unityRun + 1, length) : 0;
         smallest = std::min (smallest, lastAppliedGain);
 
         const int outFrame = (writeFrame - (length - 1)) & (ringFrames - 1);
@@ -84,7 +82,7 @@ float LookAheadLimiter::process (float* left, float* right, int numSamples, floa
 ORVAN_VECTORISED bool LookAheadLimiter::isSettledAtUnity (const float* left, const float* right, int numSamples, float threshold,
                                          bool limiting) const noexcept
 {
-    if (envelope != 1.0f || unityRun < length || requiredGains.minimum() != 1.0f)
+    if (envelope != 1.0f || ! gainAverage.holdsOnly (1.0f) || requiredGains.minimum() != 1.0f)
         return false;
     if (! limiting)
         return true;

@@ -46,6 +46,5 @@ private:
     float envelope = 1.0f, follower = 1.0f;
     float fastRelease = 0.0f, slowRelease = 0.0f, followerCoeff = 0.0f;
     float lastAppliedGain = 1.0f;
-    int unityRun = 0; // how many of the latest gains pushed into the average were exactly 1
 };
 } // namespace orvan

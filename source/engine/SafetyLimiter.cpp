@@ -252,6 +252,20 @@ void SafetyLimiter::estimatePeaks (int numSamples) noexcept
     }
 }
 
+ORVAN_VECTORISED void SafetyLimiter::writeDelayed (float* const* outputs, int numSamples, bool applyGain) noexcept
+{
+    const float* gains = peaks.data();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* delayed = history[(size_t) ch].data();
+        if (applyGain)
+            for (int i = 0; i < numSamples; ++i)
+                outputs[ch][i] = delayed[i] * gains[i];
+        else
+            std::copy (delayed, delayed + numSamples, outputs[ch]);
+    }
+}
+
 void SafetyLimiter::process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept
 {
     float* outputs[2] = { left, right };
@@ -270,19 +284,26 @@ void SafetyLimiter::process (float* left, float* right, int numSamples, float ce
     if (estimate)
         estimatePeaks (numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block's gains replace its peaks.
+    float* gains = peaks.data();
+    if (! estimate && smoothed == 1.0f && requiredGains.minimum() == 1.0f && gainAverage.holdsOnly (1.0f))
     {
-        const float p = estimate ? peaks[(size_t) i] : 0.0f;
-        const float required = p > threshold ? threshold / p : 1.0f;
-        const float mn = requiredGains.push (required);
-        smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
-        const float g = gainAverage.push (smoothed);
-        for (int ch = 0; ch < 2; ++ch)
+        // Settled: what the loop below would do with every required gain 1.
+        requiredGains.pushSmallest (1.0f, numSamples);
+        std::fill (gains, gains + numSamples, gainAverage.pushUnchanged (numSamples));
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            const float delayed = history[(size_t) ch][(size_t) i];
-            outputs[ch][i] = applyGain ? delayed * g : delayed;
+            const float p = estimate ? gains[i] : 0.0f;
+            const float required = p > threshold ? threshold / p : 1.0f;
+            const float mn = requiredGains.push (required);
+            smoothed = smoothed > mn ? mn : mn + (smoothed - mn) * releaseCoeff;
+            gains[i] = gainAverage.push (smoothed);
         }
     }
+    writeDelayed (outputs, numSamples, applyGain);
 
     for (auto& channel : history)
         std::copy (channel.begin() + numSamples, channel.begin() + numSamples + delaySamples, channel.begin());

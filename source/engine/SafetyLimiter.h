@@ -53,6 +53,8 @@ private:
     void computeHalfwayPoints (const float* samples, int numSamples) noexcept;
     void addFinePeaks (const float* samples, int numSamples) noexcept;
     void addMeterPeaks (const float* samples, int numSamples) noexcept;
+    /** The delayed samples out, times the gains that the peaks' place holds when applyGain is set. */
+    void writeDelayed (float* const* outputs, int numSamples, bool applyGain) noexcept;
 
     // Per channel: the last delaySamples samples, then the block (and padding for the last run).
     std::array<std::vector<float>, 2> history;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
         std::fill (values.begin(), values.end(), initial);
         sum = (double) initial * (double) values.size();
         slot = 0;
+        latest = initial;
+        latestRun = (int) values.size();
     }
 
     /** Adds a value; returns the mean of the window that ends with it. */
@@ -94,10 +97,15 @@ public:
         values[(size_t) slot] = value;
         if (++slot == (int) values.size())
             slot = 0;
+        latestRun = value == latest ? std::min (latestRun + 1, (int) values.size()) : 1;
+        latest = value;
         return (float) (sum / (double) values.size());
     }
 
-    /** Pushes n copies of the value that every slot already holds; returns the unchanged mean. */
+    /** True when every value in the window is this one. */
+    bool holdsOnly (float value) const noexcept { return latestRun == (int) values.size() && latest == value; }
+
+    /** Pushes n copies of the value the window holds only (see holdsOnly); returns the unchanged mean. */
     float pushUnchanged (int n) noexcept
     {
         slot = (int) ((slot + (int64_t) n) % (int64_t) values.size());
@@ -108,5 +116,7 @@ private:
     std::vector<float> values;
     double sum = 0.0;
     int slot = 0;
+    float latest = 0.0f; // the newest value, and how many of the newest values equal it
+    int latestRun = 0;
 };
 } // namespace orvan
