@@ -73,11 +73,11 @@ set_target_properties(orvan_core PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# The clip curves and the glue's gain law are written as straight-line code so their loops
+# The clip curves, the glue's and the drum shaper's gain laws are written as straight-line code so their loops
 # vectorise. These two flags let the compiler evaluate both sides of a select and use the sqrt
 # instruction without an errno check; neither changes any computed value (unlike -ffast-math,
 # which is never used).
-set_source_files_properties(source/engine/ClipCurves.cpp source/engine/ThreeBandGlue.cpp
+set_source_files_properties(source/engine/ClipCurves.cpp source/engine/DrumShaper.cpp source/engine/ThreeBandGlue.cpp
     PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
 
 # Debian's JUCE uses the system codecs; consumers of the static library must link them after it.

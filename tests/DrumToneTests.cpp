@@ -2,6 +2,7 @@
 #include "engine/DrumShaper.h"
 #include "engine/DspMath.h"
 #include "engine/ToneStage.h"
+#include "engine/VectorMath.h"
 #include "engine/WidthStage.h"
 #include "state/Parameters.h"
 
@@ -232,14 +233,15 @@ TEST (DrumShaper, BodyZeroIsExactlyTheTransientShaper)
         const float v = std::abs (x[i]);
         fast = (fast - v) * (v > fast ? fastA : rel) + v;
         slow = (slow - v) * (v > slow ? slowA : rel) + v;
+        // The shaper's own logarithm and power (a few ulp from the library's, and without its calls).
         float db = 0.0f;
         if (fast > 1e-5f && slow > 1e-5f)
         {
-            const float d = 20.0f * std::log10 (fast / slow);
+            const float d = vectormath::gainToDb (fast / slow);
             if (d > 0.0f)
                 db = std::min (d / 6.0f, 1.0f) * 5.0f;
         }
-        gain += (dbToGain (db) - gain) * 0.08f;
+        gain += (vectormath::dbToGain (db) - gain) * 0.08f;
         ASSERT_EQ (g[i], gain) << i;
     }
 }

@@ -37,4 +37,27 @@ void AllPassNetwork::process (const float* inLeft, const float* inRight, float* 
     low.store (at150[0], at150[1]);
     high.store (at3000[0], at3000[1]);
 }
+
+ORVAN_VECTORISED void processInPlace (AllPassNetwork& first, float* firstLeft, float* firstRight, AllPassNetwork& second,
+                                      float* secondLeft, float* secondRight, int numSamples) noexcept
+{
+    Biquad* const lows[4] = { &first.at150[0], &first.at150[1], &second.at150[0], &second.at150[1] };
+    Biquad* const highs[4] = { &first.at3000[0], &first.at3000[1], &second.at3000[0], &second.at3000[1] };
+    float* const samples[4] = { firstLeft, firstRight, secondLeft, secondRight };
+    QuadBiquad low, high;
+    low.load (lows);
+    high.load (highs);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        QuadBiquad::Quad x, y, z;
+        for (int lane = 0; lane < 4; ++lane)
+            x[lane] = samples[lane][i];
+        low.process (x, y);
+        high.process (y, z);
+        for (int lane = 0; lane < 4; ++lane)
+            samples[lane][i] = (float) z[lane];
+    }
+    low.store (lows);
+    high.store (highs);
+}
 } // namespace orvan

@@ -17,4 +17,8 @@ struct AllPassNetwork
     /** A block of both channels, each result rounded to float as the per-sample form's callers do. */
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 };
+
+/** Two networks over their own pairs in place, side by side: the same samples as one after the other. */
+void processInPlace (AllPassNetwork& first, float* firstLeft, float* firstRight, AllPassNetwork& second,
+                     float* secondLeft, float* secondRight, int numSamples) noexcept;
 } // namespace orvan

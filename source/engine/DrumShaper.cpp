@@ -1,6 +1,7 @@
 #include "engine/DrumShaper.h"
 
 #include "engine/DspMath.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,6 @@ namespace
         return (float) std::exp (-1.0 / (ms * sampleRate * 0.001));
     }
 
-    /** How many dB envelope a lies above envelope b (negative when below). */
-    float leadDb (float a, float b) noexcept { return 20.0f * std::log10 (a / b); }
 } // namespace
 
 void DrumShaper::prepare (double sr) noexcept
@@ -71,52 +70,79 @@ void DrumShaper::setParameters (float punchDb, float bodyDb, float attackMs, flo
 
 float DrumShaper::gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept
 {
-    float db = 0.0f;
-    if (transientLeadDb > 0.0f)
-        db = std::min (transientLeadDb / fullEffectDb, 1.0f) * punchDb;
-    if (bodyDb != 0.0f && sustainLeadDb < 0.0f)
-        db += std::min (-sustainLeadDb / fullEffectDb, 1.0f) * bodyDb;
-    return db;
+    // Both parts computed, then chosen: selects, so that the loop over a chunk vectorises.
+    const float punchPart = std::min (transientLeadDb / fullEffectDb, 1.0f) * punchDb;
+    const float bodyPart = std::min (-sustainLeadDb / fullEffectDb, 1.0f) * bodyDb;
+    const bool tail = (bodyDb != 0.0f) & (sustainLeadDb < 0.0f);
+    return (transientLeadDb > 0.0f ? punchPart : 0.0f) + (tail ? bodyPart : 0.0f);
 }
 
-float DrumShaper::process (float inL, float inR) noexcept
+void DrumShaper::process (const float* inL, const float* inR, float* gains, int numSamples) noexcept
 {
-    const float x = std::max (std::abs (inL), std::abs (inR));
-    onsetFast = follow (onsetFast, x, fastAttackCoeff, onsetFastReleaseCoeff);
-    onsetSlow = follow (onsetSlow, x, onsetSlowAttackCoeff, onsetSlowReleaseCoeff);
-    const bool newHit = onsetFast > onsetSlow * onsetRatio;
-    const bool mayBeAttack = x > onsetSlow * onsetRatio;
-    fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
-    slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
-    // Only a positive lead changes the gain, so the logarithm is taken only where it can be one.
-    const float transientLead = fast > slow && slow > envelopeFloor ? leadDb (fast, slow) : 0.0f;
-    gain += (dbToGain (gainDb (transientLead, 0.0f, punch, 0.0f)) - gain) * gainSmoothing;
-    return gain * bodyGainFor (x, newHit, mayBeAttack);
-}
-
-float DrumShaper::bodyGainFor (float x, bool newHit, bool mayBeAttack) noexcept
-{
-    sustainShort = follow (sustainShort, x, fastAttackCoeff, shortReleaseCoeff);
-    sustainLong = follow (sustainLong, x, fastAttackCoeff, longReleaseCoeff);
-
-    // At a new hit the sustain pair starts again from this hit (the long envelope would otherwise
-    // still hold the previous one), and the previous tail's gain lets go at once: a tail gain that
-    // ran on into the attack would lift or dip every hit of a loop after the first.
-    if (newHit)
-        sustainLong = sustainShort;
-    if (newHit || mayBeAttack)
+    Chunk c;
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        bodyGain += (1.0f - bodyGain) * onsetRelease;
-        return bodyGain;
+        const int count = std::min (chunk, numSamples - start);
+        followEnvelopes (inL + start, inR + start, count, c);
+        computeTargets (count, c);
+        smoothGains (c, gains + start, count);
     }
+}
 
-    // Only a negative lead shapes the tail.
-    const bool tailFalling = body != 0.0f && sustainShort < sustainLong && sustainShort > envelopeFloor;
-    const float sustainLead = tailFalling ? leadDb (sustainShort, sustainLong) : 0.0f;
-    const float target = dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)); // exactly 1 while body is 0
-    bodyGain += (target - bodyGain) * gainSmoothing;
-    if (body == 0.0f && std::abs (bodyGain - 1.0f) < settledGain)
-        bodyGain = 1.0f; // exactly the transient shaper once body is off
-    return bodyGain;
+void DrumShaper::followEnvelopes (const float* inL, const float* inR, int count, Chunk& c) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = std::max (std::abs (inL[i]), std::abs (inR[i]));
+        onsetFast = follow (onsetFast, x, fastAttackCoeff, onsetFastReleaseCoeff);
+        onsetSlow = follow (onsetSlow, x, onsetSlowAttackCoeff, onsetSlowReleaseCoeff);
+        const bool newHit = onsetFast > onsetSlow * onsetRatio;
+        c.attack[i] = newHit || x > onsetSlow * onsetRatio;
+        fast = follow (fast, x, fastAttackCoeff, releaseCoeff);
+        slow = follow (slow, x, slowAttackCoeff, releaseCoeff);
+        // Only a positive lead changes the gain.
+        c.transientRatio[i] = fast > slow && slow > envelopeFloor ? fast / slow : 1.0f;
+
+        sustainShort = follow (sustainShort, x, fastAttackCoeff, shortReleaseCoeff);
+        sustainLong = follow (sustainLong, x, fastAttackCoeff, longReleaseCoeff);
+        // At a new hit the sustain pair starts again from this hit (the long envelope would otherwise
+        // still hold the previous one).
+        if (newHit)
+            sustainLong = sustainShort;
+        // Only a negative lead shapes the tail.
+        const bool tailFalling = body != 0.0f && sustainShort < sustainLong && sustainShort > envelopeFloor;
+        c.sustainRatio[i] = tailFalling ? sustainShort / sustainLong : 1.0f;
+    }
+}
+
+// Logarithms and powers for the whole chunk at once (a ratio of 1 gives exactly 0 dB, a gain of exactly 1).
+ORVAN_VECTORISED void DrumShaper::computeTargets (int count, Chunk& c) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float transientLead = vectormath::gainToDb (c.transientRatio[i]);
+        const float sustainLead = vectormath::gainToDb (c.sustainRatio[i]);
+        c.punchTarget[i] = vectormath::dbToGain (gainDb (transientLead, 0.0f, punch, 0.0f));
+        c.bodyTarget[i] = vectormath::dbToGain (gainDb (0.0f, sustainLead, 0.0f, body)); // exactly 1 while body is 0
+    }
+}
+
+void DrumShaper::smoothGains (const Chunk& c, float* gains, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        gain += (c.punchTarget[i] - gain) * gainSmoothing;
+        // The previous tail's gain lets go at once at a hit: a tail gain that ran on into the attack
+        // would lift or dip every hit of a loop after the first.
+        if (c.attack[i])
+            bodyGain += (1.0f - bodyGain) * onsetRelease;
+        else
+        {
+            bodyGain += (c.bodyTarget[i] - bodyGain) * gainSmoothing;
+            if (body == 0.0f && std::abs (bodyGain - 1.0f) < settledGain)
+                bodyGain = 1.0f; // exactly the transient shaper once body is off
+        }
+        gains[i] = gain * bodyGain;
+    }
 }
 } // namespace orvan

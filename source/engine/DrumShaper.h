@@ -13,8 +13,16 @@ public:
     /** Per block, whether or not the shaper runs. Times in ms, amounts in dB. */
     void setParameters (float punchDb, float bodyDb, float attackMs, float releaseMs) noexcept;
 
-    /** Per sample, from the raw input pair; returns the smoothed gain (punch times body). */
-    float process (float inL, float inR) noexcept;
+    /** A block, from the raw input pair: gains[i] is the smoothed gain (punch times body) for sample i. */
+    void process (const float* inL, const float* inR, float* gains, int numSamples) noexcept;
+
+    /** One sample. */
+    float process (float inL, float inR) noexcept
+    {
+        float g;
+        process (&inL, &inR, &g, 1);
+        return g;
+    }
 
     /** The gain law in dB: punch while the fast envelope leads the slow one (full at a 6 dB lead),
         body while the short-release envelope trails the long-release one (full at 6 dB). Punch and
@@ -22,7 +30,17 @@ public:
     static float gainDb (float transientLeadDb, float sustainLeadDb, float punchDb, float bodyDb) noexcept;
 
 private:
-    float bodyGainFor (float x, bool newHit, bool mayBeAttack) noexcept;
+    static constexpr int chunk = 64; // samples whose gain laws are worked out side by side
+
+    struct Chunk
+    {
+        float transientRatio[chunk], sustainRatio[chunk]; // fast over slow, short over long; 1 where no gain follows
+        float punchTarget[chunk], bodyTarget[chunk];
+        bool attack[chunk]; // a new hit or what may be its attack: the tail gain lets go
+    };
+    void followEnvelopes (const float* inL, const float* inR, int count, Chunk& c) noexcept;
+    void computeTargets (int count, Chunk& c) const noexcept;
+    void smoothGains (const Chunk& c, float* gains, int count) noexcept;
 
     static float follow (float envelope, float x, float riseCoeff, float fallCoeff) noexcept
     {

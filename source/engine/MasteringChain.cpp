@@ -65,6 +65,7 @@ void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const 
     for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
         b->setSize (2, maxBlock);
     glueValues.setSize (1, maxBlock);
+    drumGainValues.setSize (1, maxBlock);
 
     drumShaper.prepare (sampleRate);
     safetyLimiter.prepare (sampleRate, maxBlock);
@@ -217,19 +218,26 @@ void MasteringChain::runInputStages (juce::AudioBuffer<float>& buffer, int numSa
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : inLeft;
 
+    float* dryL = dryCopy.getWritePointer (0);
+    float* dryR = dryCopy.getWritePointer (1);
     for (int j = 0; j < numSamples; ++j)
     {
         // A broken upstream plug-in can send NaN or Inf; they would poison every recursive filter.
-        const float inL = sanitise (inLeft[j]), inR = sanitise (inRight[j]);
-        dryCopy.setSample (0, j, inL);
-        dryCopy.setSample (1, j, inR);
-        taps.inputPeak = std::max ({ taps.inputPeak, std::abs (inL), std::abs (inR) });
+        dryL[j] = sanitise (inLeft[j]);
+        dryR[j] = sanitise (inRight[j]);
+        taps.inputPeak = std::max ({ taps.inputPeak, std::abs (dryL[j]), std::abs (dryR[j]) });
+    }
+    float* drumGains = drumGainValues.getWritePointer (0);
+    if (s.drum)
+        drumShaper.process (dryL, dryR, drumGains, numSamples);
 
+    for (int j = 0; j < numSamples; ++j)
+    {
         float g = driveGain.getNextValue();
         if (s.drum)
-            g *= drumShaper.process (inL, inR);
+            g *= drumGains[j];
 
-        const float l = g * inL, r = g * inR;
+        const float l = g * dryL[j], r = g * dryR[j];
         drivenCopy.setSample (0, j, l);
         drivenCopy.setSample (1, j, r);
         taps.drivenPeak = std::max ({ taps.drivenPeak, std::abs (l), std::abs (r) });

@@ -98,8 +98,7 @@ void OutputStage::alignReferences (const juce::AudioBuffer<float>& dry, juce::Au
     drivenDelay.process (drivenL, drivenR, numSamples);
     if (master)
     {
-        dryPhase.process (dryL, dryR, dryL, dryR, numSamples);
-        drivenPhase.process (drivenL, drivenR, drivenL, drivenR, numSamples);
+        processInPlace (dryPhase, dryL, dryR, drivenPhase, drivenL, drivenR, numSamples);
     }
     // The oversampler's response only where its exact result is used: on the dry reference by a
     // mix below 100 %, on the driven one by delta and by the Clipper engine's clip meters (Master

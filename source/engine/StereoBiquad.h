@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/VectorMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -57,6 +58,47 @@ struct StereoBiquad
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
         return y;
+    }
+};
+
+/** Four sections side by side in one vector (in AVX2 code, one register), each lane computing exactly
+    what Biquad::process computes. For use inside one function: load, run a loop, store. */
+struct QuadBiquad
+{
+    using Quad = vectormath::Doubles4;
+    Quad b0, b1, b2, a1, a2, s1, s2;
+
+    void load (Biquad* const (&sections)[4]) noexcept
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const Biquad& b = *sections[lane];
+            b0[lane] = b.c.b0;
+            b1[lane] = b.c.b1;
+            b2[lane] = b.c.b2;
+            a1[lane] = b.c.a1;
+            a2[lane] = b.c.a2;
+            s1[lane] = b.s1;
+            s2[lane] = b.s2;
+        }
+    }
+
+    void store (Biquad* const (&sections)[4]) const noexcept
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sections[lane]->s1 = s1[lane];
+            sections[lane]->s2 = s2[lane];
+        }
+    }
+
+    /** y = process (x), through references: a 32-byte vector passed by value would change the
+        calling convention between the plain and the AVX2 build. */
+    void process (const Quad& x, Quad& y) noexcept
+    {
+        y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
     }
 };
 } // namespace orvan

@@ -31,7 +31,6 @@ namespace
     constexpr float settledWeightFloat = 1.0f - 1e-6f;
     constexpr float envelopeFloor = 1e-6f;
     constexpr float decibelsPerOctave = 3.0102999566398120f; // 10 log10 (2): power ratio to dB
-    constexpr float octavesPerDecibel = 0.16609640474436813f; // log2 (10) / 20: dB to amplitude octaves
 } // namespace
 
 void ThreeBandGlue::prepare (double sampleRate)
@@ -148,7 +147,7 @@ ORVAN_VECTORISED void ThreeBandGlue::applyGains (float* left, float* right, cons
         {
             // 10^(dB / 20) as a power of two.
             const float db = decibels[k][i];
-            gains[k][i] = db <= -100.0f ? 0.0 : (double) vectormath::exp2 (db * octavesPerDecibel);
+            gains[k][i] = db <= -100.0f ? 0.0 : (double) vectormath::dbToGain (db);
         }
 
     for (int ch = 0; ch < 2; ++ch)

@@ -79,6 +79,20 @@ inline float log2 (float x) noexcept
     return (float) exponent + lnMantissa * 1.44269504088896341f;
 }
 
+/** 10^(dB / 20) as a power of two, for |dB| <= 600 (0 dB gives exactly 1). */
+inline float dbToGain (float db) noexcept
+{
+    constexpr float octavesPerDecibel = 0.16609640474436813f; // log2 (10) / 20
+    return exp2 (db * octavesPerDecibel);
+}
+
+/** 20 log10 (gain) for normal, positive gains (a gain of 1 gives exactly 0 dB). */
+inline float gainToDb (float gain) noexcept
+{
+    constexpr float decibelsPerOctave = 6.0205999132796239f; // 20 log10 (2)
+    return decibelsPerOctave * log2 (gain);
+}
+
 /** Four lanes for work done across a few bands at once, and the masks their comparisons give.
     Kept inside one function (loaded and stored through memory), for the reason given for Lanes. */
 typedef double Doubles4 __attribute__ ((vector_size (4 * sizeof (double))));
