@@ -41,8 +41,8 @@ void AllPassNetwork::process (const float* inLeft, const float* inRight, float* 
 ORVAN_VECTORISED void processInPlace (AllPassNetwork& first, float* firstLeft, float* firstRight, AllPassNetwork& second,
                                       float* secondLeft, float* secondRight, int numSamples) noexcept
 {
-    Biquad* const lows[4] = { &first.at150[0], &first.at150[1], &second.at150[0], &second.at150[1] };
-    Biquad* const highs[4] = { &first.at3000[0], &first.at3000[1], &second.at3000[0], &second.at3000[1] };
+    const std::array<Biquad*, 4> lows = { &first.at150[0], &first.at150[1], &second.at150[0], &second.at150[1] };
+    const std::array<Biquad*, 4> highs = { &first.at3000[0], &first.at3000[1], &second.at3000[0], &second.at3000[1] };
     float* const samples[4] = { firstLeft, firstRight, secondLeft, secondRight };
     QuadBiquad low, high;
     low.load (lows);

@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 namespace orvan
 {
 /** The same section on two channels, side by side in one register: each lane computes exactly
@@ -68,11 +70,11 @@ struct QuadBiquad
     using Quad = vectormath::Doubles4;
     Quad b0, b1, b2, a1, a2, s1, s2;
 
-    void load (Biquad* const (&sections)[4]) noexcept
+    void load (const std::array<Biquad*, 4>& sections) noexcept
     {
         for (int lane = 0; lane < 4; ++lane)
         {
-            const Biquad& b = *sections[lane];
+            const Biquad& b = *sections[(size_t) lane];
             b0[lane] = b.c.b0;
             b1[lane] = b.c.b1;
             b2[lane] = b.c.b2;
@@ -83,12 +85,12 @@ struct QuadBiquad
         }
     }
 
-    void store (Biquad* const (&sections)[4]) const noexcept
+    void store (const std::array<Biquad*, 4>& sections) const noexcept
     {
         for (int lane = 0; lane < 4; ++lane)
         {
-            sections[lane]->s1 = s1[lane];
-            sections[lane]->s2 = s2[lane];
+            sections[(size_t) lane]->s1 = s1[lane];
+            sections[(size_t) lane]->s2 = s2[lane];
         }
     }
 

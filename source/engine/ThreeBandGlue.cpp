@@ -4,6 +4,7 @@
 #include "engine/VectorMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -102,30 +103,43 @@ void ThreeBandGlue::process (float* left, float* right, const float* glue, int n
     }
 }
 
-void ThreeBandGlue::split (const float* left, const float* right, int count) noexcept
+// The nine sections in four-lane steps, each lane computing what its section computes alone:
+// low1 and high1 side by side, then low2 and high2, then the low band's all-pass beside mid1, then
+// top1 beside mid2, then top2. Their states stay in registers for the stretch.
+ORVAN_VECTORISED void ThreeBandGlue::split (const float* left, const float* right, int count) noexcept
 {
-    // All the sections run in one loop, both channels of each in one register, with their states
-    // in locals: each section's recursion is a long chain of dependent operations, and only many
-    // of them side by side keep the processor busy.
-    StereoBiquad f[numSections];
-    for (int n = 0; n < numSections; ++n)
-        f[n].load (sections[n][0], sections[n][1]);
-
-    auto keep = [this] (int i, int band, const StereoBiquad::Pair& y) {
-        bandSamples[i][0][band] = y.get (0);
-        bandSamples[i][1][band] = y.get (1);
+    using Quad = QuadBiquad::Quad;
+    Biquad idle[2];
+    auto lanesOf = [this] (Section a, Section b) {
+        return std::array<Biquad*, 4> { &sections[a][0], &sections[a][1], &sections[b][0], &sections[b][1] };
     };
+    const std::array<Biquad*, 4> order[] = { lanesOf (low1, high1), lanesOf (low2, high2), lanesOf (lowPhase, mid1),
+                                             lanesOf (top1, mid2), { &sections[top2][0], &sections[top2][1], &idle[0], &idle[1] } };
+    QuadBiquad step[5];
+    for (int n = 0; n < 5; ++n)
+        step[n].load (order[n]);
+
     for (int i = 0; i < count; ++i)
     {
-        const auto x = StereoBiquad::pairOf (left[i], right[i]);
-        keep (i, 0, f[lowPhase].process (f[low2].process (f[low1].process (x))));
-        const auto h = f[high2].process (f[high1].process (x));
-        keep (i, 1, f[mid2].process (f[mid1].process (h)));
-        keep (i, 2, f[top2].process (f[top1].process (h)));
+        const Quad x = { left[i], right[i], left[i], right[i] };
+        Quad lowAndHigh, lowAndHigh2, lowBandAndMid1, top1AndMidBand, topBand;
+        step[0].process (x, lowAndHigh);
+        step[1].process (lowAndHigh, lowAndHigh2);
+        step[2].process (lowAndHigh2, lowBandAndMid1);
+        const Quad toTop1AndMid2 = { lowAndHigh2[2], lowAndHigh2[3], lowBandAndMid1[2], lowBandAndMid1[3] };
+        step[3].process (toTop1AndMid2, top1AndMidBand);
+        const Quad toTop2 = { top1AndMidBand[0], top1AndMidBand[1], 0.0, 0.0 };
+        step[4].process (toTop2, topBand);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            bandSamples[i][ch][0] = lowBandAndMid1[ch];
+            bandSamples[i][ch][1] = top1AndMidBand[2 + ch];
+            bandSamples[i][ch][2] = topBand[ch];
+        }
     }
 
-    for (int n = 0; n < numSections; ++n)
-        f[n].store (sections[n][0], sections[n][1]);
+    for (int n = 0; n < 5; ++n)
+        step[n].store (order[n]);
 }
 
 ORVAN_VECTORISED void ThreeBandGlue::applyGains (float* left, float* right, const float* glue, int count) noexcept
