@@ -165,10 +165,12 @@ ORVAN_VECTORISED void ToneStage::shapeHarmonics (float* h, const float* envelope
 void ToneStage::excite (int count) noexcept
 {
     // The content above 3200 Hz and the envelope that scales the soft square law, at the base rate.
+    StereoBiquad input;
+    input.load (exciterInput[0], exciterInput[1]);
     for (int i = 0; i < count; ++i)
     {
-        const double hL = exciterInput[0].process (filtered[0][i]);
-        const double hR = exciterInput[1].process (filtered[1][i]);
+        const auto h = input.process (StereoBiquad::pairOf (filtered[0][i], filtered[1][i]));
+        const double hL = h.get (0), hR = h.get (1);
         const double p = std::max (std::abs (hL), std::abs (hR));
         exciterEnvelope = (exciterEnvelope - p) * (p > exciterEnvelope ? exciterRise : exciterFall) + p;
         // The four samples of the higher rate share their base sample's envelope.
@@ -176,6 +178,7 @@ void ToneStage::excite (int count) noexcept
         highs[0][i] = (float) hL;
         highs[1][i] = (float) hR;
     }
+    input.store (exciterInput[0], exciterInput[1]);
 
     // The law at four times the rate: y = u / (u + 1) × D with u = (h / D)² / 2, a soft square that
     // makes even harmonics and never exceeds D, written as D h² / (h² + 2 D²) so that it takes one
@@ -189,12 +192,20 @@ void ToneStage::excite (int count) noexcept
         shapeHarmonics (fourTimes.getBuffer (ch), envelopesUp, 4 * count);
         fourTimes.processDown (ch, twice.getBuffer (ch), 2 * count);
         twice.processDown (ch, harmonics[ch], count);
-        auto& top = exciterTop[ch];
-        for (int i = 0; i < count; ++i)
-        {
-            const double added = top[1].process (top[0].process (exciterOutput[ch].process ((double) harmonics[ch][i])));
-            filtered[ch][i] += air * exciterMix * added;
-        }
     }
+
+    StereoBiquad output, top0, top1;
+    output.load (exciterOutput[0], exciterOutput[1]);
+    top0.load (exciterTop[0][0], exciterTop[1][0]);
+    top1.load (exciterTop[0][1], exciterTop[1][1]);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto added = top1.process (top0.process (output.process (StereoBiquad::pairOf (harmonics[0][i], harmonics[1][i]))));
+        for (int ch = 0; ch < 2; ++ch)
+            filtered[ch][i] += air * exciterMix * added.get ((size_t) ch);
+    }
+    output.store (exciterOutput[0], exciterOutput[1]);
+    top0.store (exciterTop[0][0], exciterTop[1][0]);
+    top1.store (exciterTop[0][1], exciterTop[1][1]);
 }
 } // namespace orvan
