@@ -29,6 +29,7 @@ namespace
     constexpr double pi = 3.14159265358979323846;
     constexpr double releaseSeconds = 0.060;
     constexpr float thresholdFraction = 0.995f;
+    constexpr float boundRounding = 1.0001f; // a bound on sums of products, widened for their rounding
 
     // The halfway point: a 36-tap window at beta 5, flat to 0.46 of the sample rate. The fine points at
     // twice the rate see content under a quarter of that rate, where 8 taps at beta 4 suffice. (A
@@ -114,14 +115,16 @@ void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
         halfwayBound += 2.0f * std::abs (c);
 
     fineTable = makeFineTable();
-    interpolationBound = std::max (1.0f, halfwayBound);
+    fineBound = 1.0f;
     for (const auto& taps : fineTable)
     {
         float sum = 0.0f;
         for (float c : taps)
             sum += std::abs (c);
-        interpolationBound = std::max (interpolationBound, sum * std::max (1.0f, halfwayBound));
+        fineBound = std::max (fineBound, sum);
     }
+    interpolationBound = fineBound * std::max (1.0f, halfwayBound);
+    fineBound *= boundRounding;
 
     // The meter's point f between samples n and n + 1 is a sum over the samples n + centre / factor - t.
     const int factor = meterFactor (sampleRate);
@@ -131,6 +134,7 @@ void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
     jassert (meterSpan <= maxMeterSpan);
     for (auto& row : meterTable)
         row.fill (0.0f);
+    float meterBound = 0.0f;
     for (int f = 1; f < factor; ++f)
     {
         float sum = 0.0f;
@@ -140,9 +144,9 @@ void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
             meterTable[(size_t) f - 1][(size_t) (meterCentre / factor - t - meterFirst)] = c;
             sum += std::abs (c);
         }
-        interpolationBound = std::max (interpolationBound, sum);
+        meterBound = std::max (meterBound, sum);
     }
-    interpolationBound *= 1.0001f; // rounding
+    interpolationBound = std::max (interpolationBound, meterBound) * boundRounding;
 
     const auto bufferSize = (size_t) (delaySamples + maxBlockSize + 2 * run);
     for (auto& h : history)
@@ -191,7 +195,22 @@ ORVAN_VECTORISED void SafetyLimiter::computeHalfwayPoints (const float* samples,
     }
 }
 
-ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int numSamples) noexcept
+namespace
+{
+    /** The largest of eight lanes. */
+    inline float largestLane (const Lanes& v) noexcept
+    {
+        float largest = v[0];
+        for (int lane = 1; lane < 8; ++lane)
+            largest = largest < v[lane] ? v[lane] : largest;
+        return largest;
+    }
+} // namespace
+
+// A group of eight positions whose values bound every interpolated point under the threshold skips
+// its sums: such a point cannot need a gain under 1, and where another point of the position does,
+// that point is the larger.
+ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int numSamples, float threshold) noexcept
 {
     // At twice the rate, value r after position n is x[n + r / 2] for even r and the halfway point
     // after x[n + (r - 1) / 2] for odd r. The two halves of the interval use values -3..4 and -2..5.
@@ -201,20 +220,25 @@ ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int num
     for (int start = 0; start < numSamples; start += 8)
     {
         Lanes values[count];
+        Lanes largest {};
         for (int r = first; r <= last; ++r)
+        {
             load (values[r - first], (r % 2 == 0 ? x + r / 2 : m + (r - 1) / 2) + start);
+            keepLarger (largest, values[r - first]);
+        }
 
         Lanes peak {};
         keepLarger (peak, values[-first]); // the sample
         keepLarger (peak, values[1 - first]); // the halfway point
-        for (int half = 0; half < 2; ++half)
-            for (const auto& taps : fineTable)
-            {
-                Lanes sum {};
-                for (int t = 0; t < fineTaps; ++t)
-                    sum += taps[(size_t) t] * values[half + t];
-                keepLarger (peak, sum);
-            }
+        if (largestLane (largest) * fineBound > threshold)
+            for (int half = 0; half < 2; ++half)
+                for (const auto& taps : fineTable)
+                {
+                    Lanes sum {};
+                    for (int t = 0; t < fineTaps; ++t)
+                        sum += taps[(size_t) t] * values[half + t];
+                    keepLarger (peak, sum);
+                }
 
         keepLargerAt (peaks.data() + start, peak);
     }
@@ -240,13 +264,13 @@ ORVAN_VECTORISED void SafetyLimiter::addMeterPeaks (const float* samples, int nu
     }
 }
 
-void SafetyLimiter::estimatePeaks (int numSamples) noexcept
+void SafetyLimiter::estimatePeaks (int numSamples, float threshold) noexcept
 {
     std::fill (peaks.begin(), peaks.begin() + numSamples, 0.0f);
     for (const auto& channel : history)
     {
         computeHalfwayPoints (channel.data(), numSamples);
-        addFinePeaks (channel.data(), numSamples);
+        addFinePeaks (channel.data(), numSamples, threshold);
         if (meterPoints > 0)
             addMeterPeaks (channel.data(), numSamples);
     }
@@ -282,11 +306,12 @@ void SafetyLimiter::process (float* left, float* right, int numSamples, float ce
         windowPeak = std::max (windowPeak, vectormath::peakMagnitude (channel.data() + windowStart, windowEnd - windowStart));
     const bool estimate = windowPeak * interpolationBound > threshold;
     if (estimate)
-        estimatePeaks (numSamples);
+        estimatePeaks (numSamples, threshold);
 
     // The block's gains replace its peaks.
     float* gains = peaks.data();
-    if (! estimate && smoothed == 1.0f && requiredGains.minimum() == 1.0f && gainAverage.holdsOnly (1.0f))
+    const bool noneOver = ! estimate || ! (vectormath::peakMagnitude (gains, numSamples) > threshold);
+    if (noneOver && smoothed == 1.0f && requiredGains.minimum() == 1.0f && gainAverage.holdsOnly (1.0f))
     {
         // Settled: what the loop below would do with every required gain 1.
         requiredGains.pushSmallest (1.0f, numSamples);

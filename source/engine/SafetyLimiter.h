@@ -49,9 +49,9 @@ private:
     static constexpr int maxMeterPoints = 3, maxMeterSpan = 25;
 
     /** The larger channel's estimated peak between each analysis position of the block and the next. */
-    void estimatePeaks (int numSamples) noexcept;
+    void estimatePeaks (int numSamples, float threshold) noexcept;
     void computeHalfwayPoints (const float* samples, int numSamples) noexcept;
-    void addFinePeaks (const float* samples, int numSamples) noexcept;
+    void addFinePeaks (const float* samples, int numSamples, float threshold) noexcept;
     void addMeterPeaks (const float* samples, int numSamples) noexcept;
     /** The delayed samples out, times the gains that the peaks' place holds when applyGain is set. */
     void writeDelayed (float* const* outputs, int numSamples, bool applyGain) noexcept;
@@ -64,8 +64,9 @@ private:
     FineTable fineTable {};
     int meterPoints = 0, meterFirst = 0, meterSpan = 0;
     std::array<std::array<float, maxMeterSpan>, maxMeterPoints> meterTable {};
-    // No estimated point can exceed the window's sample peak times this (rounding included).
-    float interpolationBound = 1.0f;
+    // No estimated point can exceed the window's sample peak times this (rounding included), and no
+    // fine point the largest value it is made from times fineBound.
+    float interpolationBound = 1.0f, fineBound = 1.0f;
     HeldMinimum requiredGains;
     MovingAverage gainAverage;
     float smoothed = 1.0f, releaseCoeff = 0.0f;
