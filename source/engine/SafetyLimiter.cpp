@@ -130,8 +130,7 @@ void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
     const int factor = meterFactor (sampleRate);
     meterPoints = factor - 1;
     meterFirst = meterCentre / factor - (meterTaps - 1) / factor;
-    meterSpan = factor > 1 ? (meterTaps - 1) / factor + 1 : 0;
-    jassert (meterSpan <= maxMeterSpan);
+    static_assert ((meterTaps - 1) / 4 + 1 == meterSpan4x && (meterTaps - 1) / 2 + 1 == meterSpan2x);
     for (auto& row : meterTable)
         row.fill (0.0f);
     float meterBound = 0.0f;
@@ -244,24 +243,35 @@ ORVAN_VECTORISED void SafetyLimiter::addFinePeaks (const float* samples, int num
     }
 }
 
-ORVAN_VECTORISED void SafetyLimiter::addMeterPeaks (const float* samples, int numSamples) noexcept
+// The span and the number of points fixed at compile time: the loops unroll and the samples stay in registers.
+template <size_t span, int points>
+ORVAN_VECTORISED void SafetyLimiter::addMeterPeaksOf (const float* samples, int numSamples) noexcept
 {
     const float* x = samples + analysisOffset + meterFirst;
     for (int start = 0; start < numSamples; start += 8)
     {
-        Lanes values[maxMeterSpan];
-        for (int i = 0; i < meterSpan; ++i)
+        Lanes values[span];
+        for (size_t i = 0; i < span; ++i)
             load (values[i], x + start + i);
         Lanes peak {};
-        for (int point = 0; point < meterPoints; ++point)
+        for (int point = 0; point < points; ++point)
         {
             Lanes sum {};
-            for (int i = 0; i < meterSpan; ++i)
-                sum += meterTable[(size_t) point][(size_t) i] * values[i];
+            for (size_t i = 0; i < span; ++i)
+                sum += meterTable[(size_t) point][i] * values[i];
             keepLarger (peak, sum);
         }
         keepLargerAt (peaks.data() + start, peak);
     }
+}
+
+void SafetyLimiter::addMeterPeaks (const float* samples, int numSamples) noexcept
+{
+    // 4x below 96 kHz, 2x below 192 kHz (see meterFactor).
+    if (meterPoints == 3)
+        addMeterPeaksOf<meterSpan4x, 3> (samples, numSamples);
+    else if (meterPoints == 1)
+        addMeterPeaksOf<meterSpan2x, 1> (samples, numSamples);
 }
 
 void SafetyLimiter::estimatePeaks (int numSamples, float threshold) noexcept

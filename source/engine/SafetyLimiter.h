@@ -45,14 +45,17 @@ private:
     static constexpr int analysisOffset = delaySamples - lookAhead; // history index of the block's first position
 
     // The meter's points as sums over the samples at offsets meterFirst.. from the analysis
-    // position: at most three points (4x) over at most 25 samples (2x).
-    static constexpr int maxMeterPoints = 3, maxMeterSpan = 25;
+    // position: three points over 13 samples at 4x, one over 25 at 2x.
+    static constexpr size_t meterSpan4x = 13, meterSpan2x = 25;
+    static constexpr size_t maxMeterPoints = 3, maxMeterSpan = meterSpan2x;
 
     /** The larger channel's estimated peak between each analysis position of the block and the next. */
     void estimatePeaks (int numSamples, float threshold) noexcept;
     void computeHalfwayPoints (const float* samples, int numSamples) noexcept;
     void addFinePeaks (const float* samples, int numSamples, float threshold) noexcept;
     void addMeterPeaks (const float* samples, int numSamples) noexcept;
+    template <size_t span, int points>
+    void addMeterPeaksOf (const float* samples, int numSamples) noexcept;
     /** The delayed samples out, times the gains that the peaks' place holds when applyGain is set. */
     void writeDelayed (float* const* outputs, int numSamples, bool applyGain) noexcept;
 
@@ -62,7 +65,7 @@ private:
     std::vector<float> peaks;
     HalfwayTaps halfwayTaps {};
     FineTable fineTable {};
-    int meterPoints = 0, meterFirst = 0, meterSpan = 0;
+    int meterPoints = 0, meterFirst = 0;
     std::array<std::array<float, maxMeterSpan>, maxMeterPoints> meterTable {};
     // No estimated point can exceed the window's sample peak times this (rounding included), and no
     // fine point the largest value it is made from times fineBound.
