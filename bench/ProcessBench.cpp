@@ -1,5 +1,6 @@
 // processBlock speed for typical settings, beside the floor that the oversampler alone costs.
 // Run: ./build/bench/orvan_bench   (Release build; see the README)
+//      ./build/bench/orvan_bench --instructions   (each chain's instructions per frame, by callgrind)
 #include "HeaviestSettings.h"
 #include "ProgramMaterial.h"
 #include "engine/HalfBandOversampler.h"
@@ -8,6 +9,7 @@
 #include "state/Parameters.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
 #include <functional>
@@ -135,25 +137,116 @@ public:
 private:
     std::map<std::string, double> cpuTime;
 };
+
+struct ChainCase
+{
+    const char* name;
+    double sampleRate;
+    Setup setup;
+};
+
+const std::vector<ChainCase>& chainCases()
+{
+    static const std::vector<ChainCase> cases {
+        { "Chain/Clipper1x_192k", 192000.0, [] (OrvanProcessor& p) { set (p, "engine", 0.0f); } },
+        { "Chain/Clipper8x", 48000.0,
+          [] (OrvanProcessor& p) {
+              set (p, "engine", 0.0f);
+              set (p, "os", 3.0f);
+          } },
+        { "Chain/Default4x", 48000.0, [] (OrvanProcessor&) {} },
+        { "Chain/LoudnessMaximo8x", 48000.0,
+          [] (OrvanProcessor& p) { p.getSession().getPresetManager().applyFactoryPreset (15); } },
+        { "Chain/EverythingOn8x", 48000.0, everythingOn },
+    };
+    return cases;
+}
+
+// Instructions per frame: the chains run under callgrind, which counts only between the toggles
+// (one second to warm up, then nine counted), and dump their counts one file per chain.
+constexpr double warmUpSeconds = 1.0, countedSeconds = 9.0;
+
+int countedFrames (double sampleRate) { return (int) (countedSeconds * sampleRate) / blockSize * blockSize; }
+
+int runCountedChains()
+{
+    for (const auto& c : chainCases())
+    {
+        OrvanProcessor processor;
+        c.setup (processor);
+        processor.setRateAndBufferSizeDetails (c.sampleRate, blockSize);
+        processor.prepareToPlay (c.sampleRate, blockSize);
+        const auto& source = programMaterial (c.sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto run = [&] (int from, int frames) {
+            for (int position = from; position < from + frames; position += blockSize)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, source, ch, position, blockSize);
+                processor.processBlock (buffer, midi);
+            }
+        };
+        const int warmUp = (int) (warmUpSeconds * c.sampleRate) / blockSize * blockSize;
+        run (0, warmUp);
+        CALLGRIND_TOGGLE_COLLECT;
+        run (warmUp, countedFrames (c.sampleRate));
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT (c.name);
+    }
+    return 0;
+}
+
+/** Runs this program again under callgrind and prints each chain's count from its dump. */
+int printInstructionsPerFrame (const char* self)
+{
+    const juce::TemporaryFile folder;
+    if (! folder.getFile().createDirectory())
+        return 1;
+    const auto out = folder.getFile().getChildFile ("cg.out");
+    juce::ChildProcess valgrind;
+    const juce::StringArray command { "valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                      "--callgrind-out-file=" + out.getFullPathName(),
+                                      juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                      "--instructions-counted-run" };
+    if (! valgrind.start (command, 0) || ! valgrind.waitForProcessToFinish (3600 * 1000) || valgrind.getExitCode() != 0)
+    {
+        std::cerr << self << ": could not run the chains under valgrind (is it installed?)\n";
+        folder.getFile().deleteRecursively();
+        return 1;
+    }
+    std::map<juce::String, juce::int64> totals;
+    for (const auto& dump : folder.getFile().findChildFiles (juce::File::findFiles, false, "cg.out.*"))
+    {
+        juce::StringArray lines;
+        lines.addLines (dump.loadFileAsString());
+        juce::String chain;
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("desc: Trigger: Client Request: "))
+                chain = line.fromFirstOccurrenceOf ("Client Request: ", false, false).trim();
+            else if (line.startsWith ("totals: ") || line.startsWith ("summary: "))
+                totals[chain] = line.fromFirstOccurrenceOf (" ", false, false).trim().getLargeIntValue();
+        }
+    }
+    for (const auto& c : chainCases())
+        if (totals.count (c.name) > 0)
+            std::cout << c.name << "  " << totals[c.name] / countedFrames (c.sampleRate) << " instructions per stereo frame\n";
+    folder.getFile().deleteRecursively();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::RegisterBenchmark ("Chain/Clipper1x_192k", [] (benchmark::State& s) {
-        runChain (s, 192000.0, [] (OrvanProcessor& p) { set (p, "engine", 0.0f); });
-    });
-    benchmark::RegisterBenchmark ("Chain/Clipper8x", [] (benchmark::State& s) {
-        runChain (s, 48000.0, [] (OrvanProcessor& p) {
-            set (p, "engine", 0.0f);
-            set (p, "os", 3.0f);
-        });
-    });
-    benchmark::RegisterBenchmark ("Chain/Default4x", [] (benchmark::State& s) { runChain (s, 48000.0, [] (OrvanProcessor&) {}); });
-    benchmark::RegisterBenchmark ("Chain/LoudnessMaximo8x", [] (benchmark::State& s) {
-        runChain (s, 48000.0, [] (OrvanProcessor& p) { p.getSession().getPresetManager().applyFactoryPreset (15); });
-    });
-    benchmark::RegisterBenchmark ("Chain/EverythingOn8x", [] (benchmark::State& s) { runChain (s, 48000.0, everythingOn); });
+    if (argc > 1 && std::string (argv[1]) == "--instructions-counted-run")
+        return runCountedChains();
+    if (argc > 1 && std::string (argv[1]) == "--instructions")
+        return printInstructionsPerFrame (argv[0]);
+
+    for (const auto& c : chainCases())
+        benchmark::RegisterBenchmark (c.name, [&c] (benchmark::State& s) { runChain (s, c.sampleRate, c.setup); });
     for (int stages = 1; stages <= 3; ++stages)
     {
         const auto factor = std::to_string (1 << stages) + "x";

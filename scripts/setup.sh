@@ -33,7 +33,7 @@ apt_packages=(
     libflac-dev lv2-dev lilv-utils liblilv-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev locales
     xvfb xdotool nodejs npm clang-14 libclang-rt-14-dev desktop-file-utils
-    jackd2 jalv lintian
+    jackd2 jalv lintian valgrind
 )
 
 install_missing_packages()

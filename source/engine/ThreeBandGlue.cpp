@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace orvan
@@ -115,8 +114,9 @@ ORVAN_VECTORISED void ThreeBandGlue::split (const float* left, const float* righ
     };
     const std::array<Biquad*, 4> order[] = { lanesOf (low1, high1), lanesOf (low2, high2), lanesOf (lowPhase, mid1),
                                              lanesOf (top1, mid2), { &sections[top2][0], &sections[top2][1], &idle[0], &idle[1] } };
-    QuadBiquad step[5];
-    for (int n = 0; n < 5; ++n)
+    constexpr size_t steps = std::size (order);
+    QuadBiquad step[steps];
+    for (size_t n = 0; n < steps; ++n)
         step[n].load (order[n]);
 
     for (int i = 0; i < count; ++i)
@@ -138,7 +138,7 @@ ORVAN_VECTORISED void ThreeBandGlue::split (const float* left, const float* righ
         }
     }
 
-    for (int n = 0; n < 5; ++n)
+    for (size_t n = 0; n < steps; ++n)
         step[n].store (order[n]);
 }
 
@@ -183,11 +183,6 @@ namespace
 {
     using namespace vectormath;
 
-    template <typename Vector, typename Value>
-    inline void loadLanes (Vector& v, const Value* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
-    template <typename Vector, typename Value>
-    inline void storeLanes (Value* x, const Vector& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
-
     template <typename Value, size_t length>
     inline void scatter (Value (&rows)[ThreeBandGlue::numBands][length], int i, const Value* lanes) noexcept
     {
@@ -204,13 +199,13 @@ ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count
     Floats4 env, act, rising, falling;
     Doubles4 power, weight;
     Mask4 quietFor;
-    loadLanes (env, envelope);
-    loadLanes (act, activity);
-    loadLanes (rising, attack);
-    loadLanes (falling, release);
-    loadLanes (power, meanSquare);
-    loadLanes (weight, meanSquareWeight);
-    loadLanes (quietFor, silentFor);
+    load (env, envelope);
+    load (act, activity);
+    load (rising, attack);
+    load (falling, release);
+    load (power, meanSquare);
+    load (weight, meanSquareWeight);
+    load (quietFor, silentFor);
 
     for (int i = 0; i < count; ++i)
     {
@@ -218,8 +213,8 @@ ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count
         if (glue[i] > glueOffThreshold)
         {
             Doubles4 bL, bR;
-            loadLanes (bL, bandSamples[i][0]);
-            loadLanes (bR, bandSamples[i][1]);
+            load (bL, bandSamples[i][0]);
+            load (bR, bandSamples[i][1]);
             Doubles4 sizeL = bL, sizeR = bR;
             absolute (sizeL);
             absolute (sizeR);
@@ -252,27 +247,27 @@ ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count
             const Doubles4 e = __builtin_convertvector (env, Doubles4);
             const WideMask4 measurable = sounding & (weightedPower > levelGatePower * weight) & (e > (double) envelopeFloor);
             const Floats4 ratio = __builtin_convertvector (e * e * weight / weightedPower, Floats4);
-            storeLanes (crest, __builtin_convertvector (measurable, Mask4) ? ratio : Floats4 {});
-            storeLanes (trust, quiet ? Floats4 {} : __builtin_convertvector (weight, Floats4));
+            store (crest, __builtin_convertvector (measurable, Mask4) ? ratio : Floats4 {});
+            store (trust, quiet ? Floats4 {} : __builtin_convertvector (weight, Floats4));
         }
         scatter (crestRatio, i, crest);
         scatter (confidence, i, trust);
     }
 
-    storeLanes (envelope, env);
-    storeLanes (activity, act);
-    storeLanes (meanSquare, power);
-    storeLanes (meanSquareWeight, weight);
-    storeLanes (silentFor, quietFor);
+    store (envelope, env);
+    store (activity, act);
+    store (meanSquare, power);
+    store (meanSquareWeight, weight);
+    store (silentFor, quietFor);
 }
 
 ORVAN_VECTORISED void ThreeBandGlue::smoothReductions (const float* glue, int count) noexcept
 {
     const float c = reductionCoeff;
     Floats4 average, averageWeight, peak, r {};
-    loadLanes (average, smoothed);
-    loadLanes (averageWeight, smoothedWeight);
-    loadLanes (peak, peakReduction);
+    load (average, smoothed);
+    load (averageWeight, smoothedWeight);
+    load (peak, peakReduction);
     for (int i = 0; i < count; ++i)
     {
         alignas (16) float lanesIn[lanes] {}, trust[lanes] {}, shown[lanes] {};
@@ -281,26 +276,26 @@ ORVAN_VECTORISED void ThreeBandGlue::smoothReductions (const float* glue, int co
             lanesIn[k] = instant[k][i];
             trust[k] = confidence[k][i];
         }
-        loadLanes (r, lanesIn);
+        load (r, lanesIn);
         if (glue[i] <= glueOffThreshold)
             average *= offDecay; // the output ignores the gain while off
         else
         {
             Floats4 a;
-            loadLanes (a, trust);
+            load (a, trust);
             a = (1.0f - c) * a;
             average = average * (1.0f - a) + a * r;
             averageWeight = averageWeight >= settledWeightFloat ? Floats4 { 1.0f, 1.0f, 1.0f, 1.0f }
                                                                  : averageWeight * (1.0f - a) + a;
             const Floats4 mean = averageWeight > 0.0f ? average / averageWeight : Floats4 {};
-            storeLanes (shown, mean - r);
+            store (shown, mean - r);
         }
         peak = peak < r ? r : peak;
         scatter (decibels, i, shown);
     }
-    storeLanes (smoothed, average);
-    storeLanes (smoothedWeight, averageWeight);
-    storeLanes (peakReduction, peak);
-    storeLanes (reduction, r); // 0 while off
+    store (smoothed, average);
+    store (smoothedWeight, averageWeight);
+    store (peakReduction, peak);
+    store (reduction, r); // 0 while off
 }
 } // namespace orvan

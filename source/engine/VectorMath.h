@@ -112,10 +112,12 @@ inline void absolute (Doubles4& v) noexcept
 /** Eight floats worked side by side, written out where the compiler would not vectorise a loop. */
 typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
 
-/** Eight consecutive values (unaligned). Written to a reference: returning a 32-byte vector would
-    change the calling convention between the plain and the AVX2 build. */
-inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
-inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+/** A vector's worth of consecutive values (unaligned). Written to a reference: returning a 32-byte
+    vector would change the calling convention between the plain and the AVX2 build. */
+template <typename Vector, typename Value>
+inline void load (Vector& v, const Value* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
+template <typename Vector, typename Value>
+inline void store (Value* x, const Vector& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
 
 /** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose. */
 inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
