@@ -25,7 +25,8 @@ chainCost()
     local seconds=$1; shift
     valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$render" "$work/$seconds.wav" "$work/out.wav" \
         --quiet "$@" >/dev/null 2>"$work/valgrind.log"
-    callgrind_annotate --inclusive=yes "$work/cg" | awk '/MasteringChain::process\(/ { gsub (",", "", $1); print $1; exit }'
+    # awk reads to the end: leaving early would break the pipe, which pipefail counts as a failure
+    callgrind_annotate --inclusive=yes "$work/cg" | awk '/MasteringChain::process\(/ && ! found { gsub (",", "", $1); print $1; found = 1 }'
 }
 
 perFrame()

@@ -54,19 +54,27 @@ void Metering::publishReset (uint32_t nowMs) noexcept
     resetTime.store (nowMs);
 }
 
-void Metering::addWaveformSample (float drivenLeft, float processedLeft, float clipAmount) noexcept
+void Metering::addWaveform (const float* drivenLeft, const float* processedLeft, const float* clipAmounts, int numSamples) noexcept
 {
-    column.beforeMin = std::min (column.beforeMin, drivenLeft);
-    column.beforeMax = std::max (column.beforeMax, drivenLeft);
-    column.afterMin = std::min (column.afterMin, processedLeft);
-    column.afterMax = std::max (column.afterMax, processedLeft);
-    column.clip = std::max (column.clip, clipAmount);
-
-    if (++columnCount == samplesPerColumn)
+    for (int start = 0; start < numSamples;)
     {
-        fifo.push (column);
-        column = {};
-        columnCount = 0;
+        const int end = start + std::min (numSamples - start, samplesPerColumn - columnCount);
+        for (int i = start; i < end; ++i)
+        {
+            column.beforeMin = std::min (column.beforeMin, drivenLeft[i]);
+            column.beforeMax = std::max (column.beforeMax, drivenLeft[i]);
+            column.afterMin = std::min (column.afterMin, processedLeft[i]);
+            column.afterMax = std::max (column.afterMax, processedLeft[i]);
+            column.clip = std::max (column.clip, clipAmounts[i]);
+        }
+        columnCount += end - start;
+        start = end;
+        if (columnCount == samplesPerColumn)
+        {
+            fifo.push (column);
+            column = {};
+            columnCount = 0;
+        }
     }
 }
 

@@ -95,8 +95,8 @@ public:
     /** Message thread: show cleared values at once and stamp the reset time. */
     void publishReset (uint32_t nowMs) noexcept;
 
-    /** Second-loop tap: processed (y) and delayed driven (d) left samples, this sample's clip amount. */
-    void addWaveformSample (float drivenLeft, float processedLeft, float clipAmount) noexcept;
+    /** Waveform taps of a stretch: processed (y) and delayed driven (d) left samples, and each sample's clip amount. */
+    void addWaveform (const float* drivenLeft, const float* processedLeft, const float* clipAmounts, int numSamples) noexcept;
 
     /** End of block. output holds the block's final samples in two channels. */
     void publishBlock (const BlockTaps& taps, bool masterEngine, const juce::AudioBuffer<float>& output,

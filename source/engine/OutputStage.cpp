@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 
 #include "engine/DspMath.h"
+#include "engine/VectorMath.h"
 
 #include <cmath>
 
@@ -38,6 +39,7 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
     for (auto* b : { &delayedDry, &bypassedDry })
         b->setSize (2, maxBlockSize);
     finalGains.setSize (1, maxBlockSize);
+    clipAmounts.setSize (1, maxBlockSize);
 
     mixAmount.reset (sampleRate, parameterRampSeconds);
     outputGain.reset (sampleRate, parameterRampSeconds);
@@ -115,75 +117,116 @@ void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce
                            juce::AudioBuffer<float>& driven, juce::AudioBuffer<float>& output, int numSamples,
                            const Settings& s, BlockTaps& taps, Metering& meters) noexcept
 {
-    const float* const input[2] = { dry.getReadPointer (0), dry.getReadPointer (1) };
     const bool dryWanted = ! s.delta && (mixAmount.isSmoothing() || mixAmount.getTargetValue() < 1.0f);
     alignReferences (dry, driven, numSamples, s.master, dryWanted, s.delta || ! s.master);
 
-    // Bypass plays the delayed input as it left its delay; mix takes the dry reference in phase.
-    const float* const bypassed[2] = { bypassedDry.getReadPointer (0), bypassedDry.getReadPointer (1) };
-    const float* const mixDry[2] = { delayedDry.getReadPointer (0), delayedDry.getReadPointer (1) };
-    const float* const reference[2] = { driven.getReadPointer (0), driven.getReadPointer (1) };
-    float* gains = finalGains.getWritePointer (0);
+    float* y[2] = { output.getWritePointer (0), output.getWritePointer (1) };
+    const float* d[2] = { driven.getReadPointer (0), driven.getReadPointer (1) };
+    decode (processed, y[0], y[1], numSamples, s);
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        taps.processedPeak = std::max (taps.processedPeak, vectormath::peakMagnitude (y[ch], numSamples));
+        taps.drivenReferencePeak = std::max (taps.drivenReferencePeak, vectormath::peakMagnitude (d[ch], numSamples));
+    }
+    float* clip = clipAmounts.getWritePointer (0);
+    if (s.master)
+        std::fill (clip, clip + numSamples, s.clippingActive ? masterClipAmount : 0.0f);
+    else
+        for (int j = 0; j < numSamples; ++j)
+            clip[j] = std::abs (d[0][j]) - std::abs (y[0][j]);
+    meters.addWaveform (d[0], y[0], clip, numSamples);
+
+    if (s.delta)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < numSamples; ++j)
+                y[ch][j] = d[ch][j] - y[ch][j];
+        for (int j = 0; j < numSamples; ++j)
+            mixAmount.getNextValue(); // the mix ramp runs on unheard
+    }
+    else
+        mixWithDry (y[0], y[1], numSamples);
+
+    levelAndGains (dry, y[0], y[1], numSamples, s);
+
+    // Bypass plays the delayed input as it left its delay.
+    if (s.bypass)
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (bypassedDry.getReadPointer (ch), numSamples, y[ch]);
+}
+
+void OutputStage::decode (const juce::AudioBuffer<float>& processed, float* left, float* right, int numSamples,
+                          const Settings& s) noexcept
+{
+    const float* l = processed.getReadPointer (0);
+    const float* r = processed.getReadPointer (1);
+    if (s.midSide)
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float m = l[j], side = r[j];
+            left[j] = m + side;
+            right[j] = m - side;
+        }
+    else
+    {
+        std::copy_n (l, numSamples, left);
+        std::copy_n (r, numSamples, right);
+    }
+    if (s.tape)
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = dcBlocker.process (0, left[j]);
+            right[j] = dcBlocker.process (1, right[j]);
+        }
+}
+
+// Mix takes the dry reference in phase; at a steady mix the same sum runs over the whole block.
+void OutputStage::mixWithDry (float* left, float* right, int numSamples) noexcept
+{
+    const float* rL = delayedDry.getReadPointer (0);
+    const float* rR = delayedDry.getReadPointer (1);
+    if (mixAmount.isSmoothing())
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float m = mixAmount.getNextValue();
+            left[j] = (1.0f - m) * rL[j] + m * left[j];
+            right[j] = (1.0f - m) * rR[j] + m * right[j];
+        }
+    else
+    {
+        const float m = mixAmount.getTargetValue();
+        for (int j = 0; j < numSamples; ++j)
+        {
+            left[j] = (1.0f - m) * rL[j] + m * left[j];
+            right[j] = (1.0f - m) * rR[j] + m * right[j];
+        }
+    }
+}
+
+// Both powers advance sample by sample, so the level match does not depend on the block size.
+void OutputStage::levelAndGains (const juce::AudioBuffer<float>& dry, const float* left, const float* right,
+                                 int numSamples, const Settings& s) noexcept
+{
+    const float* inL = dry.getReadPointer (0);
+    const float* inR = dry.getReadPointer (1);
+    float* gains = finalGains.getWritePointer (0);
+    const bool matching = s.match && ! s.delta;
     for (int j = 0; j < numSamples; ++j)
     {
-        float yL = processed.getSample (0, j), yR = processed.getSample (1, j);
-        if (s.midSide)
-        {
-            const float m = yL, side = yR;
-            yL = m + side;
-            yR = m - side;
-        }
-        if (s.tape)
-        {
-            yL = dcBlocker.process (0, yL);
-            yR = dcBlocker.process (1, yR);
-        }
-
-        const float rL = mixDry[0][j], rR = mixDry[1][j];
-        const float dL = reference[0][j], dR = reference[1][j];
-
-        taps.processedPeak = std::max ({ taps.processedPeak, std::abs (yL), std::abs (yR) });
-        taps.drivenReferencePeak = std::max ({ taps.drivenReferencePeak, std::abs (dL), std::abs (dR) });
-        const float clipAmount = s.master ? (s.clippingActive ? masterClipAmount : 0.0f) : std::abs (dL) - std::abs (yL);
-        meters.addWaveformSample (dL, yL, clipAmount);
-
-        if (s.delta)
-        {
-            yL = dL - yL;
-            yR = dR - yR;
-        }
-        const float m = mixAmount.getNextValue();
-        if (! s.delta)
-        {
-            yL = (1.0f - m) * rL + m * yL;
-            yR = (1.0f - m) * rR + m * yR;
-        }
-
-        // Both powers advance sample by sample, so the level match does not depend on the block size.
-        inputMeanSquare = meanSquareStep (inputMeanSquare, input[0][j], input[1][j]);
-        outputMeanSquare = meanSquareStep (outputMeanSquare, yL, yR);
+        inputMeanSquare = meanSquareStep (inputMeanSquare, inL[j], inR[j]);
+        outputMeanSquare = meanSquareStep (outputMeanSquare, left[j], right[j]);
         const float g = outputGain.getNextValue();
-        float finalGain = g;
-        if (s.match && ! s.delta)
+        if (matching)
         {
             const double ratio = std::sqrt ((inputMeanSquare + matchFloor) / (outputMeanSquare + matchFloor));
             matchGain.setTargetValue ((float) juce::jlimit (minMatchGain, maxMatchGain, ratio));
-            finalGain = g * matchGain.getNextValue();
+            gains[j] = g * matchGain.getNextValue();
         }
         else
-        {
-            matchGain.setCurrentAndTargetValue (1.0f);
-        }
-
-        if (s.bypass)
-        {
-            yL = bypassed[0][j];
-            yR = bypassed[1][j];
-        }
-        output.setSample (0, j, yL);
-        output.setSample (1, j, yR);
-        gains[j] = finalGain;
+            gains[j] = g;
     }
+    if (! matching && numSamples > 0)
+        matchGain.setCurrentAndTargetValue (1.0f);
 }
 } // namespace orvan

@@ -59,13 +59,20 @@ public:
 private:
     void alignReferences (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& driven, int numSamples,
                           bool master, bool dryWanted, bool drivenWanted) noexcept;
+    /** The clipper's output as left and right: mid/side decoded, through the tape DC blocker. */
+    void decode (const juce::AudioBuffer<float>& processed, float* left, float* right, int numSamples,
+                 const Settings& s) noexcept;
+    void mixWithDry (float* left, float* right, int numSamples) noexcept;
+    /** The level match's powers, and the gains that follow the safety limiter. */
+    void levelAndGains (const juce::AudioBuffer<float>& dry, const float* left, const float* right, int numSamples,
+                        const Settings& s) noexcept;
 
     ReferenceDelay dryDelay, drivenDelay, bypassDelay;
     std::array<OversamplerResponse, HalfBandOversampler::maxStages + 1> dryResponses, drivenResponses;
     int oversamplingIndex = 0;
     AllPassNetwork dryPhase, drivenPhase;
     TapeDcBlocker dcBlocker;
-    juce::AudioBuffer<float> delayedDry, bypassedDry, finalGains;
+    juce::AudioBuffer<float> delayedDry, bypassedDry, finalGains, clipAmounts;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother mixAmount, outputGain, matchGain;
