@@ -91,19 +91,21 @@ TEST (StereoBiquad, EachLaneIsExactlyTheScalarSection)
     EXPECT_EQ (storedRight.s2, right.s2);
 }
 
-TEST (AllPassNetwork, BlocksMatchTheSampleBySampleForm)
+TEST (AllPassNetwork, TwoInPlaceMatchTheSampleBySampleForm)
 {
-    AllPassNetwork whole, single;
-    whole.prepare (48000.0);
-    single.prepare (48000.0);
+    AllPassNetwork first, second, single[2];
+    for (auto* n : { &first, &second, &single[0], &single[1] })
+        n->prepare (48000.0);
     const auto x = test::noise (1000, 0.8f, 23), y = test::noise (1000, 0.8f, 24);
-    std::vector<float> outL (x.size()), outR (x.size());
-    whole.process (x.data(), y.data(), outL.data(), outR.data(), 600);
-    whole.process (x.data() + 600, y.data() + 600, outL.data() + 600, outR.data() + 600, 400);
+    auto a = x, b = y, c = y, d = x;
+    for (const auto& [start, count] : { std::pair { 0, 600 }, std::pair { 600, 400 } })
+        processInPlace (first, a.data() + start, b.data() + start, second, c.data() + start, d.data() + start, count);
     for (size_t i = 0; i < x.size(); ++i)
     {
-        ASSERT_EQ (outL[i], (float) single.process (0, x[i])) << i;
-        ASSERT_EQ (outR[i], (float) single.process (1, y[i])) << i;
+        ASSERT_EQ (a[i], (float) single[0].process (0, x[i])) << i;
+        ASSERT_EQ (b[i], (float) single[0].process (1, y[i])) << i;
+        ASSERT_EQ (c[i], (float) single[1].process (0, y[i])) << i;
+        ASSERT_EQ (d[i], (float) single[1].process (1, x[i])) << i;
     }
 }
 

@@ -198,7 +198,9 @@ TEST (OutputStage, MasterLimpioDeltaIsSilentAndMixZeroIsTheDryThroughTheBandPhas
     Signal phased = x;
     AllPassNetwork network;
     network.prepare (sr);
-    network.process (x[0].data(), x[1].data(), phased[0].data(), phased[1].data(), (int) x[0].size());
+    for (size_t i = 0; i < x[0].size(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            phased[(size_t) ch][i] = (float) network.process (ch, x[(size_t) ch][i]);
     expectDelayed (phased, out, dry->getLatencySamples(), 0.0f);
 }
 

@@ -23,21 +23,6 @@ void AllPassNetwork::reset() noexcept
     }
 }
 
-void AllPassNetwork::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
-{
-    StereoBiquad low, high; // both channels side by side, states in locals for the loop
-    low.load (at150[0], at150[1]);
-    high.load (at3000[0], at3000[1]);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto y = high.process (low.process (StereoBiquad::pairOf (inLeft[i], inRight[i])));
-        outLeft[i] = (float) y.get (0);
-        outRight[i] = (float) y.get (1);
-    }
-    low.store (at150[0], at150[1]);
-    high.store (at3000[0], at3000[1]);
-}
-
 ORVAN_VECTORISED void processInPlace (AllPassNetwork& first, float* firstLeft, float* firstRight, AllPassNetwork& second,
                                       float* secondLeft, float* secondRight, int numSamples) noexcept
 {

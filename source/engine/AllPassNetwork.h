@@ -13,12 +13,10 @@ struct AllPassNetwork
     void reset() noexcept;
 
     double process (int channel, double x) noexcept { return at3000[channel].process (at150[channel].process (x)); }
-
-    /** A block of both channels, each result rounded to float as the per-sample form's callers do. */
-    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 };
 
-/** Two networks over their own pairs in place, side by side: the same samples as one after the other. */
+/** Two networks over their own pairs in place, side by side: each result is the per-sample form's,
+    rounded to float. */
 void processInPlace (AllPassNetwork& first, float* firstLeft, float* firstRight, AllPassNetwork& second,
                      float* secondLeft, float* secondRight, int numSamples) noexcept;
 } // namespace orvan

@@ -82,7 +82,7 @@ float LookAheadLimiter::process (float* left, float* right, int numSamples, floa
 ORVAN_VECTORISED bool LookAheadLimiter::isSettledAtUnity (const float* left, const float* right, int numSamples, float threshold,
                                          bool limiting) const noexcept
 {
-    if (envelope != 1.0f || ! gainAverage.holdsOnly (1.0f) || requiredGains.minimum() != 1.0f)
+    if (! restsAtUnity (requiredGains, envelope, gainAverage))
         return false;
     if (! limiting)
         return true;
@@ -96,8 +96,7 @@ ORVAN_VECTORISED float LookAheadLimiter::delayAtSettledGain (float* left, float*
 {
     if (numSamples <= 0)
         return 1.0f;
-    requiredGains.pushSmallest (1.0f, numSamples);
-    const float gain = gainAverage.pushUnchanged (numSamples);
+    const float gain = pushUnity (requiredGains, gainAverage, numSamples);
     lastAppliedGain = gain;
     for (int j = 0; j < numSamples; ++j)
         follower = (1.0f - followerCoeff) + followerCoeff * follower;

@@ -321,11 +321,10 @@ void SafetyLimiter::process (float* left, float* right, int numSamples, float ce
     // The block's gains replace its peaks.
     float* gains = peaks.data();
     const bool noneOver = ! estimate || ! (vectormath::peakMagnitude (gains, numSamples) > threshold);
-    if (noneOver && smoothed == 1.0f && requiredGains.minimum() == 1.0f && gainAverage.holdsOnly (1.0f))
+    if (noneOver && restsAtUnity (requiredGains, smoothed, gainAverage))
     {
         // Settled: what the loop below would do with every required gain 1.
-        requiredGains.pushSmallest (1.0f, numSamples);
-        std::fill (gains, gains + numSamples, gainAverage.pushUnchanged (numSamples));
+        std::fill (gains, gains + numSamples, pushUnity (requiredGains, gainAverage, numSamples));
     }
     else
     {

@@ -119,4 +119,18 @@ private:
     float latest = 0.0f; // the newest value, and how many of the newest values equal it
     int latestRun = 0;
 };
+/** A limiter's gain path rests at unity when its held required gains, the envelope after them and
+    its moving average of the envelope are all exactly 1: a frame that needs no reduction then
+    leaves with one unchanging gain. */
+inline bool restsAtUnity (const HeldMinimum& required, float envelope, const MovingAverage& average) noexcept
+{
+    return envelope == 1.0f && required.minimum() == 1.0f && average.holdsOnly (1.0f);
+}
+
+/** While resting at unity, what n frames that need no reduction do to both windows; returns their gain. */
+inline float pushUnity (HeldMinimum& required, MovingAverage& average, int n) noexcept
+{
+    required.pushSmallest (1.0f, n);
+    return average.pushUnchanged (n);
+}
 } // namespace orvan
