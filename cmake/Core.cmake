@@ -80,6 +80,13 @@ set_target_properties(orvan_core PROPERTIES
 set_source_files_properties(source/engine/ClipCurves.cpp source/engine/DrumShaper.cpp source/engine/ThreeBandGlue.cpp
     PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
 
+# The AVX2 versions of the vector loops load and store whole 32-byte vectors: GCC's generic tuning
+# otherwise splits each unaligned one in two halves, and a whole vector read back from two half
+# stores stalls the pipeline. Instruction choice only; no computed value changes.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    target_compile_options(orvan_core PRIVATE -mno-avx256-split-unaligned-load -mno-avx256-split-unaligned-store -mmove-max=256 -mstore-max=256)
+endif()
+
 # Debian's JUCE uses the system codecs; consumers of the static library must link them after it.
 target_link_libraries(orvan_core INTERFACE PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG)
 
