@@ -183,11 +183,19 @@ namespace
 {
     using namespace vectormath;
 
-    template <typename Value, size_t length>
-    inline void scatter (Value (&rows)[ThreeBandGlue::numBands][length], int i, const Value* lanes) noexcept
+    // Lanes to and from the glue's [band][sample] rows through registers: a vector read back from
+    // scalar stores (or the reverse through a small array) stalls the pipeline.
+    template <size_t length>
+    inline void scatter (float (&rows)[ThreeBandGlue::numBands][length], int i, const Floats4& lanes) noexcept
     {
         for (int k = 0; k < ThreeBandGlue::numBands; ++k)
             rows[k][i] = lanes[k];
+    }
+
+    template <size_t length>
+    inline Floats4 gather (const float (&rows)[ThreeBandGlue::numBands][length], int i) noexcept
+    {
+        return Floats4 { rows[0][i], rows[1][i], rows[2][i], 0.0f };
     }
 } // namespace
 
@@ -209,7 +217,7 @@ ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count
 
     for (int i = 0; i < count; ++i)
     {
-        alignas (16) float crest[lanes] {}, trust[lanes] {}; // no reduction: glue off, or too quiet to measure
+        Floats4 crest {}, trust {}; // no reduction: glue off, or too quiet to measure
         if (glue[i] > glueOffThreshold)
         {
             Doubles4 bL, bR;
@@ -247,8 +255,8 @@ ORVAN_VECTORISED void ThreeBandGlue::measureCrests (const float* glue, int count
             const Doubles4 e = __builtin_convertvector (env, Doubles4);
             const WideMask4 measurable = sounding & (weightedPower > levelGatePower * weight) & (e > (double) envelopeFloor);
             const Floats4 ratio = __builtin_convertvector (e * e * weight / weightedPower, Floats4);
-            store (crest, __builtin_convertvector (measurable, Mask4) ? ratio : Floats4 {});
-            store (trust, quiet ? Floats4 {} : __builtin_convertvector (weight, Floats4));
+            crest = __builtin_convertvector (measurable, Mask4) ? ratio : Floats4 {};
+            trust = quiet ? Floats4 {} : __builtin_convertvector (weight, Floats4);
         }
         scatter (crestRatio, i, crest);
         scatter (confidence, i, trust);
@@ -270,25 +278,18 @@ ORVAN_VECTORISED void ThreeBandGlue::smoothReductions (const float* glue, int co
     load (peak, peakReduction);
     for (int i = 0; i < count; ++i)
     {
-        alignas (16) float lanesIn[lanes] {}, trust[lanes] {}, shown[lanes] {};
-        for (int k = 0; k < numBands; ++k)
-        {
-            lanesIn[k] = instant[k][i];
-            trust[k] = confidence[k][i];
-        }
-        load (r, lanesIn);
+        Floats4 shown {};
+        r = gather (instant, i);
         if (glue[i] <= glueOffThreshold)
             average *= offDecay; // the output ignores the gain while off
         else
         {
-            Floats4 a;
-            load (a, trust);
-            a = (1.0f - c) * a;
+            const Floats4 a = (1.0f - c) * gather (confidence, i);
             average = average * (1.0f - a) + a * r;
             averageWeight = averageWeight >= settledWeightFloat ? Floats4 { 1.0f, 1.0f, 1.0f, 1.0f }
                                                                  : averageWeight * (1.0f - a) + a;
             const Floats4 mean = averageWeight > 0.0f ? average / averageWeight : Floats4 {};
-            store (shown, mean - r);
+            shown = mean - r;
         }
         peak = peak < r ? r : peak;
         scatter (decibels, i, shown);
