@@ -20,6 +20,7 @@ add_library(orvan_core STATIC
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp
     source/engine/ToneStage.cpp
+    source/engine/VectorMath.cpp
     source/engine/WidthStage.cpp
     source/plugin/OrvanProcessor.cpp
     source/state/Parameters.cpp

@@ -2,6 +2,7 @@
 
 #include "engine/DspMath.h"
 #include "engine/Oversamplers.h"
+#include "engine/VectorMath.h"
 
 #include <cmath>
 #include <limits>
@@ -13,6 +14,24 @@ namespace
     constexpr int minPreparedBlockSize = 32;
 
     float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    float peakOfBoth (const float* left, const float* right, int numSamples) noexcept
+    {
+        return std::max (vectormath::peakMagnitude (left, numSamples), vectormath::peakMagnitude (right, numSamples));
+    }
+
+    /** The smoother's next values; a smoother at rest gives its target for the whole block. */
+    template <typename Smoother>
+    void fillFromSmoother (Smoother& smoother, float* values, int numSamples) noexcept
+    {
+        if (! smoother.isSmoothing())
+        {
+            std::fill (values, values + numSamples, smoother.getTargetValue());
+            return;
+        }
+        for (int j = 0; j < numSamples; ++j)
+            values[j] = smoother.getNextValue();
+    }
 } // namespace
 
 /** What a block's settings come to for the stages: switches, the knee and the limiter's threshold. */
@@ -65,7 +84,7 @@ void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const 
     for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
         b->setSize (2, maxBlock);
     glueValues.setSize (1, maxBlock);
-    drumGainValues.setSize (1, maxBlock);
+    inputGainValues.setSize (1, maxBlock);
 
     drumShaper.prepare (sampleRate);
     safetyLimiter.prepare (sampleRate, maxBlock);
@@ -225,30 +244,33 @@ void MasteringChain::runInputStages (juce::AudioBuffer<float>& buffer, int numSa
         // A broken upstream plug-in can send NaN or Inf; they would poison every recursive filter.
         dryL[j] = sanitise (inLeft[j]);
         dryR[j] = sanitise (inRight[j]);
-        taps.inputPeak = std::max ({ taps.inputPeak, std::abs (dryL[j]), std::abs (dryR[j]) });
     }
-    float* drumGains = drumGainValues.getWritePointer (0);
-    if (s.drum)
-        drumShaper.process (dryL, dryR, drumGains, numSamples);
+    taps.inputPeak = peakOfBoth (dryL, dryR, numSamples);
 
+    float* gains = inputGainValues.getWritePointer (0);
+    if (s.drum)
+    {
+        drumShaper.process (dryL, dryR, gains, numSamples);
+        for (int j = 0; j < numSamples; ++j)
+            gains[j] = driveGain.getNextValue() * gains[j];
+    }
+    else
+        fillFromSmoother (driveGain, gains, numSamples);
+
+    float* drivenL = drivenCopy.getWritePointer (0);
+    float* drivenR = drivenCopy.getWritePointer (1);
     for (int j = 0; j < numSamples; ++j)
     {
-        float g = driveGain.getNextValue();
-        if (s.drum)
-            g *= drumGains[j];
-
-        const float l = g * dryL[j], r = g * dryR[j];
-        drivenCopy.setSample (0, j, l);
-        drivenCopy.setSample (1, j, r);
-        taps.drivenPeak = std::max ({ taps.drivenPeak, std::abs (l), std::abs (r) });
-
-        workBuffer.setSample (0, j, l);
-        workBuffer.setSample (1, j, r);
-        glueValues.setSample (0, j, glueAmount.getNextValue());
+        drivenL[j] = gains[j] * dryL[j];
+        drivenR[j] = gains[j] * dryR[j];
     }
+    taps.drivenPeak = peakOfBoth (drivenL, drivenR, numSamples);
+    fillFromSmoother (glueAmount, glueValues.getWritePointer (0), numSamples);
 
     float* left = workBuffer.getWritePointer (0);
     float* right = workBuffer.getWritePointer (1);
+    std::copy (drivenL, drivenL + numSamples, left);
+    std::copy (drivenR, drivenR + numSamples, right);
     if (! tone.isFlat())
         tone.process (left, right, numSamples);
     if (width.isActive())
@@ -321,18 +343,16 @@ void MasteringChain::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, i
     // "Solo recorte" at high drive and output gain can be far louder than the program: it is held at
     // the ceiling by a plain clamp, which leaves every sample under the ceiling exactly as it is.
     const float deltaLimit = s.delta && ! s.bypass ? ceiling : std::numeric_limits<float>::infinity();
-    for (int j = 0; j < numSamples; ++j)
-    {
-        if (! s.bypass)
+    if (! s.bypass)
+        for (int j = 0; j < numSamples; ++j)
         {
             left[j] = juce::jlimit (-deltaLimit, deltaLimit, left[j] * gains[j]);
             right[j] = juce::jlimit (-deltaLimit, deltaLimit, right[j] * gains[j]);
         }
-        outLeft[j] = left[j];
-        if (outRight != nullptr)
-            outRight[j] = right[j];
-        taps.outputPeak = std::max ({ taps.outputPeak, std::abs (left[j]), std::abs (right[j]) });
-    }
+    std::copy (left, left + numSamples, outLeft);
+    if (outRight != nullptr)
+        std::copy (right, right + numSamples, outRight);
+    taps.outputPeak = peakOfBoth (left, right, numSamples);
 }
 
 } // namespace orvan

@@ -117,7 +117,7 @@ private:
 
     juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
     juce::AudioBuffer<float> glueValues; // per sample: the smoothed glue amount
-    juce::AudioBuffer<float> drumGainValues; // per sample: the drum shaper's gain
+    juce::AudioBuffer<float> inputGainValues; // per sample: the drive times the drum shaper's gain
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother driveGain, ceilingGain, glueAmount;

@@ -119,32 +119,20 @@ inline void load (Vector& v, const Value* x) noexcept { std::memcpy (&v, x, size
 template <typename Vector, typename Value>
 inline void store (Value* x, const Vector& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
 
-/** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose. */
+/** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose (|v| with
+    its sign bit cleared, a mask rather than a select). */
 inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
 {
-    const Lanes size = v < 0.0f ? -v : v;
+    typedef int32_t Bits __attribute__ ((vector_size (8 * sizeof (int32_t))));
+    Bits bits;
+    std::memcpy (&bits, &v, sizeof (v));
+    bits &= 0x7fffffff;
+    Lanes size;
+    std::memcpy (&size, &bits, sizeof (size));
     peak = peak < size ? size : peak;
 }
 
-/** The largest |x[i]| (0 for none): the same value as a scalar std::max fold, eight lanes at a time. */
-inline float peakMagnitude (const float* x, int count) noexcept
-{
-    Lanes lanes {};
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        Lanes v;
-        load (v, x + i);
-        keepLarger (lanes, v);
-    }
-    float peak = 0.0f;
-    for (int lane = 0; lane < 8; ++lane)
-        peak = peak < lanes[lane] ? lanes[lane] : peak;
-    for (; i < count; ++i)
-    {
-        const float size = x[i] < 0.0f ? -x[i] : x[i];
-        peak = peak < size ? size : peak;
-    }
-    return peak;
-}
+/** The largest |x[i]| (0 for none): the same value as a scalar std::max fold, eight lanes at a time.
+    Out of line, in an AVX2 and a plain version like the loops above. */
+float peakMagnitude (const float* x, int count) noexcept;
 } // namespace orvan::vectormath
