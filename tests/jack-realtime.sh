@@ -37,7 +37,7 @@ start_server() {
 }
 start_app() {
     # In a session of its own, so that the app goes with the virtual display around it.
-    HOME="$work" setsid xvfb-run -a -s "-screen 0 1600x1000x24" "$app" >"$work/app.log" 2>&1 &
+    HOME="$work" setsid xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$app" >"$work/app.log" 2>&1 &
     app_pid=$!
 }
 stop_all() {

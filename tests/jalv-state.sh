@@ -14,7 +14,7 @@ if [[ "${1:-}" != --under-display ]]; then
     for tool in jalv.gtk3 jackd xvfb-run xdotool; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --under-display "$@"
+    exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" --under-display "$@"
 fi
 shift
 export LV2_PATH="$1"

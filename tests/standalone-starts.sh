@@ -18,8 +18,9 @@ if [[ "${1:-}" != --under-display ]]; then
     [[ $rc -eq 1 ]] || fail "without a display: exit $rc"
     grep -q "graphical session" "$work/err" || fail "without a display: $(cat "$work/err")"
 
-    # The rest under one virtual display.
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --under-display "$app" "$work"
+    # The rest under one virtual display. -noreset: the server would otherwise start over each time
+    # its last client leaves, and a start that came in meanwhile would find no display.
+    xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" --under-display "$app" "$work"
     exit $?
 fi
 app="$2"
