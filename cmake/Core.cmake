@@ -85,7 +85,14 @@ set_source_files_properties(source/engine/ClipCurves.cpp source/engine/DrumShape
 # otherwise splits each unaligned one in two halves, and a whole vector read back from two half
 # stores stalls the pipeline. Instruction choice only; no computed value changes.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-    target_compile_options(orvan_core PRIVATE -mno-avx256-split-unaligned-load -mno-avx256-split-unaligned-store -mmove-max=256 -mstore-max=256)
+    include(CheckCXXCompilerFlag)
+    foreach(flag -mno-avx256-split-unaligned-load -mno-avx256-split-unaligned-store -mmove-max=256 -mstore-max=256)
+        string(MAKE_C_IDENTIFIER "orvan_has${flag}" known)
+        check_cxx_compiler_flag(${flag} ${known})
+        if(${known})
+            target_compile_options(orvan_core PRIVATE ${flag})
+        endif()
+    endforeach()
 endif()
 
 # Debian's JUCE uses the system codecs; consumers of the static library must link them after it.

@@ -100,14 +100,18 @@ typedef float Floats4 __attribute__ ((vector_size (4 * sizeof (float))));
 typedef int32_t Mask4 __attribute__ ((vector_size (4 * sizeof (int32_t))));
 typedef int64_t WideMask4 __attribute__ ((vector_size (4 * sizeof (int64_t))));
 
-/** |v| lane by lane, as std::abs gives it: the sign bit cleared (so -0 becomes +0). */
-inline void absolute (Doubles4& v) noexcept
+/** |v| lane by lane, as std::abs gives it: the sign bit cleared (so -0 becomes +0). Bits is the
+    integer vector of the same shape, magnitude the mask of every bit but the sign. */
+template <typename Bits, typename Vector, typename Mask>
+inline void clearSignBits (Vector& v, Mask magnitude) noexcept
 {
-    WideMask4 bits;
+    Bits bits;
     std::memcpy (&bits, &v, sizeof (v));
-    bits &= 0x7fffffffffffffffll;
+    bits &= magnitude;
     std::memcpy (&v, &bits, sizeof (v));
 }
+
+inline void absolute (Doubles4& v) noexcept { clearSignBits<WideMask4> (v, (int64_t) 0x7fffffffffffffffll); }
 
 /** Eight floats worked side by side, written out where the compiler would not vectorise a loop. */
 typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
@@ -119,16 +123,15 @@ inline void load (Vector& v, const Value* x) noexcept { std::memcpy (&v, x, size
 template <typename Vector, typename Value>
 inline void store (Value* x, const Vector& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
 
-/** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose (|v| with
-    its sign bit cleared, a mask rather than a select). */
+typedef int32_t LaneBits __attribute__ ((vector_size (8 * sizeof (int32_t))));
+
+inline void absolute (Lanes& v) noexcept { clearSignBits<LaneBits> (v, (int32_t) 0x7fffffff); }
+
+/** peak = the larger of peak and |v|, lane by lane, as std::max (peak, |v|) would choose. */
 inline void keepLarger (Lanes& peak, const Lanes& v) noexcept
 {
-    typedef int32_t Bits __attribute__ ((vector_size (8 * sizeof (int32_t))));
-    Bits bits;
-    std::memcpy (&bits, &v, sizeof (v));
-    bits &= 0x7fffffff;
-    Lanes size;
-    std::memcpy (&size, &bits, sizeof (size));
+    Lanes size = v;
+    absolute (size);
     peak = peak < size ? size : peak;
 }
 
