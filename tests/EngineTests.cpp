@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace orvan;
@@ -483,6 +484,28 @@ TEST (VectorMath, AgreesWithTheLibraryToFloatRounding)
             const double expected = c.reference ((double) x);
             ASSERT_NEAR (c.fast (x), expected, 2.5e-7 * std::max (1.0, std::abs (expected))) << c.name << " " << x;
         }
+}
+
+TEST (VectorMath, PeakMagnitudeIsTheLargestMagnitudeWhereverItIs)
+{
+    // The limiters skip their work on this value, so it must be exact for every length and place:
+    // in the vector part, in the tail after it, negative, signed zero, infinite.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    for (int length : { 0, 1, 7, 8, 9, 16, 23, 513 })
+        for (int place = 0; place < std::max (1, length); place += std::max (1, length / 5))
+            for (float peak : { -0.9f, 0.9f, -0.0f, std::numeric_limits<float>::infinity() })
+            {
+                std::vector<float> x ((size_t) length);
+                for (auto& v : x)
+                    v = peak == 0.0f ? -0.0f : u (rng);
+                if (length > 0)
+                    x[(size_t) place] = peak;
+                float expected = 0.0f;
+                for (float v : x)
+                    expected = std::max (expected, std::abs (v));
+                ASSERT_EQ (vectormath::peakMagnitude (x.data(), length), expected) << length << " " << place << " " << peak;
+            }
 }
 
 TEST (Glue, BlocksOfAnyLengthGiveTheSameSamplesAsOneAtATime)
