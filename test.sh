@@ -20,7 +20,9 @@ done
 
 run_tests()
 {
-    (cd "$1" && ctest --output-on-failure -j "$(nproc)")
+    local dir="$1"
+    shift
+    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "$@")
 }
 
 "$root/scripts/setup.sh" "$root/build"
@@ -30,7 +32,16 @@ if [[ $asan -eq 1 ]]; then
     "$root/scripts/setup.sh" "$root/build-asan" $("$root/scripts/sanitizer-args.sh" address)
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build-asan"
 fi
+# ThreadSanitizer finds races, so only code that runs on more than one thread gives it anything to
+# look at. These long checks run one thread (signal processing, loudness, a single file's render,
+# painting into an image); the release and address builds run them, and here they would add minutes.
+single_threaded_long_checks='^(SafetyLimiter\.TruePeaksOfALoudProgramStayUnderTheCeiling|Loudness\.AgreesWithLibebur128'\
+'|Repaint\.ARegionRepaintedAloneLooksAsInAFullPaint|Repaint\.AnyRectangleRepaintedAloneLooksAsInAFullPaint'\
+'|OutputStage\.MixAtHalfKeepsTheWetResponseAtEveryFrequency|Tone\.AirExciterKeepsTheLevelOfItsHarmonics'\
+'|Render\.ReferenceRendersAreByteIdenticalToTheKeptHashes|Render\.TargetLoudnessLandsOnTheTargetUnderTheCeiling'\
+'|Render\.TheFiguresAgreeWithAReferenceMeter)$'
 if [[ $tsan -eq 1 ]]; then
     "$root/scripts/setup.sh" "$root/build-tsan" $("$root/scripts/sanitizer-args.sh" thread)
-    TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" run_tests "$root/build-tsan"
+    TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
+        run_tests "$root/build-tsan" -E "$single_threaded_long_checks"
 fi
