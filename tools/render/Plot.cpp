@@ -6,6 +6,7 @@
 #include "BinaryData.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace orvan::render
 {
@@ -173,6 +174,12 @@ int truePeakOvers (const Measurements& m)
 
 juce::Image drawPlot (const Measurements& m, const juce::String& title, std::optional<double> targetLufs)
 {
+    // JUCE's software renderer keeps one glyph cache for all threads and draws a cached glyph outside
+    // the cache's lock, while another thread may be making that slot into another glyph: the plots
+    // of a batch, rendered side by side, are drawn one at a time.
+    static std::mutex drawing;
+    const std::lock_guard<std::mutex> oneAtATime (drawing);
+
     juce::Image picture (juce::Image::RGB, PlotSize::width, PlotSize::height, true, juce::SoftwareImageType());
     juce::Graphics g (picture);
     g.fillAll (background);
