@@ -257,20 +257,19 @@ void MasteringChain::runInputStages (juce::AudioBuffer<float>& buffer, int numSa
     else
         fillFromSmoother (driveGain, gains, numSamples);
 
+    // The driven signal is kept for delta and mix, and goes on through the stages in the work buffer.
     float* drivenL = drivenCopy.getWritePointer (0);
     float* drivenR = drivenCopy.getWritePointer (1);
+    float* left = workBuffer.getWritePointer (0);
+    float* right = workBuffer.getWritePointer (1);
     for (int j = 0; j < numSamples; ++j)
     {
-        drivenL[j] = gains[j] * dryL[j];
-        drivenR[j] = gains[j] * dryR[j];
+        left[j] = drivenL[j] = gains[j] * dryL[j];
+        right[j] = drivenR[j] = gains[j] * dryR[j];
     }
     taps.drivenPeak = peakOfBoth (drivenL, drivenR, numSamples);
     fillFromSmoother (glueAmount, glueValues.getWritePointer (0), numSamples);
 
-    float* left = workBuffer.getWritePointer (0);
-    float* right = workBuffer.getWritePointer (1);
-    std::copy (drivenL, drivenL + numSamples, left);
-    std::copy (drivenR, drivenR + numSamples, right);
     if (! tone.isFlat())
         tone.process (left, right, numSamples);
     if (width.isActive())
