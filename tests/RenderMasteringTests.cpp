@@ -243,6 +243,32 @@ TEST_F (Render, NoClobberReplacesNothingAndTheOutputFolderIsMade)
     EXPECT_FALSE (text.contains (file ("broken.wav").getFullPathName() + " -> ")) << text;
 }
 
+TEST_F (Render, AFolderWhereAFileWouldGoStopsTheCommandAndStaysAsItWas)
+{
+    const double sr = 48000.0;
+    writeWav (file ("a.wav"), makeProgramMaterial (sr, 1.0), sr);
+    const auto in = file ("a.wav").getFullPathName();
+    // Empty folders too: replacing one with a file would have gone unnoticed.
+    for (const auto* folder : { "master.wav", "picture.png", "out/a.wav", "out/a.png" })
+        ASSERT_TRUE (file (folder).createDirectory()) << folder;
+    ASSERT_TRUE (file ("out/a.png/keep.txt").replaceWithText ("keep me"));
+
+    const std::vector<std::pair<juce::StringArray, const char*>> cases {
+        { { in, file ("master.wav").getFullPathName() }, "master.wav" },
+        { { in, file ("other.wav").getFullPathName(), "--plot", file ("picture.png").getFullPathName() }, "picture.png" },
+        { { "--out-dir", file ("out").getFullPathName(), in, "--plot" }, "a.wav" },
+    };
+    for (const auto& [args, folder] : cases)
+    {
+        EXPECT_EQ (run (args), 2) << folder;
+        EXPECT_TRUE (juce::String (err.str()).contains (juce::String (folder) + "' is a folder")) << err.str();
+    }
+    for (const auto* folder : { "master.wav", "picture.png", "out/a.wav", "out/a.png" })
+        EXPECT_TRUE (file (folder).isDirectory()) << folder;
+    EXPECT_EQ (file ("out/a.png/keep.txt").loadFileAsString(), "keep me");
+    EXPECT_FALSE (file ("other.wav").exists());
+}
+
 TEST_F (Render, APictureOfEachRenderAtTheStatedSize)
 {
     const double sr = 48000.0;

@@ -16,8 +16,6 @@ namespace
         if (! job.output.getParentDirectory().isDirectory())
             throw Failure { "output folder '" + job.output.getParentDirectory().getFullPathName() + "' does not exist",
                             commandLineExitCode };
-        if (job.output.isDirectory())
-            throw Failure { "output '" + options.output + "' is a folder", commandLineExitCode };
         if (options.plot)
             job.plot = options.plotFile.isNotEmpty() ? systemPath (options.plotFile) : plotFileFor (job.output);
         if (job.plot && ! job.plot->getParentDirectory().isDirectory())
@@ -57,13 +55,16 @@ namespace
         return files;
     }
 
-    /** Refuses the whole command (nothing written) when two files would collide, an output would
-        replace an input, or, with --no-clobber, a file to write exists. */
+    /** Refuses the whole command (nothing written) when a file to write is a folder (an empty one
+        would otherwise be replaced), two files would collide, an output would replace an input, or,
+        with --no-clobber, a file to write exists. */
     void checkCollisions (const std::vector<Job>& jobs, const Options& options)
     {
         const auto written = filesWritten (jobs);
         for (size_t i = 0; i < written.size(); ++i)
         {
+            if (written[i].first.isDirectory())
+                throw Failure { "'" + written[i].second + "' is a folder; nothing was written", commandLineExitCode };
             for (const auto& job : jobs)
                 if (isSameFile (written[i].first, job.input))
                     throw Failure { "'" + written[i].second + "' would replace the input '" + job.inputName + "'; nothing was written",
