@@ -438,6 +438,25 @@ TEST_F (SettingsFiles, WritesReplaceWholeAndLeaveNoTemporaryFile)
     EXPECT_EQ (names, juce::StringArray ({ "tema.txt", "ventana_v2.txt" }));
 }
 
+TEST_F (SettingsFiles, ThreadsWritingSideBySideGetTheirOwnTemporaryNames)
+{
+    // A batch render writes its outputs and pictures from several threads into one folder.
+    constexpr int threads = 8, namesEach = 200;
+    std::vector<std::vector<juce::String>> names (threads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back ([&, t] {
+            for (int i = 0; i < namesEach; ++i)
+                names[(size_t) t].push_back (temporarySiblingOf (folder.getChildFile ("out.wav")).getFileName());
+        });
+    for (auto& w : writers)
+        w.join();
+    std::set<juce::String> distinct;
+    for (const auto& each : names)
+        distinct.insert (each.begin(), each.end());
+    EXPECT_EQ (distinct.size(), (size_t) (threads * namesEach));
+}
+
 TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFile)
 {
     ASSERT_TRUE (writeWindowScale (0.9f));

@@ -2,6 +2,7 @@
 
 #include "state/TextBytes.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <signal.h>
@@ -99,10 +100,14 @@ juce::File temporarySiblingOf (const juce::File& target)
     // Short whatever the target's name: a name the file system just takes must not fail for the
     // length of its temporary twin. Hidden, and without the target's extension, so no listing shows
     // it; it names its writer, so that one left behind by a killed process can be cleared.
+    // Renders of a batch write side by side: a counter shared by the threads gives each its own
+    // name (JUCE's system generator is not safe to share, and two threads could draw the same
+    // number). It starts at random so that a leftover of an earlier process with our id is unlikely.
+    static std::atomic<juce::uint32> nextNumber { (juce::uint32) juce::Random().nextInt() };
     for (;;)
     {
         const auto name = temporaryPrefix + juce::String ((int) ::getpid()) + "-"
-                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + temporarySuffix;
+                          + juce::String::toHexString ((int) nextNumber.fetch_add (1)) + temporarySuffix;
         const auto file = target.getSiblingFile (name);
         if (! file.exists())
             return file;
