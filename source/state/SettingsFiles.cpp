@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <signal.h>
 #include <unistd.h>
 
@@ -103,7 +104,7 @@ juce::File temporarySiblingOf (const juce::File& target)
     // Renders of a batch write side by side: a counter shared by the threads gives each its own
     // name (JUCE's system generator is not safe to share, and two threads could draw the same
     // number). It starts at random so that a leftover of an earlier process with our id is unlikely.
-    static std::atomic<juce::uint32> nextNumber { (juce::uint32) juce::Random().nextInt() };
+    static std::atomic<juce::uint32> nextNumber { std::random_device{}() };
     for (;;)
     {
         const auto name = temporaryPrefix + juce::String ((int) ::getpid()) + "-"
