@@ -101,9 +101,9 @@ juce::File temporarySiblingOf (const juce::File& target)
     // Short whatever the target's name: a name the file system just takes must not fail for the
     // length of its temporary twin. Hidden, and without the target's extension, so no listing shows
     // it; it names its writer, so that one left behind by a killed process can be cleared.
-    // Renders of a batch write side by side: a counter shared by the threads gives each its own
-    // name (JUCE's system generator is not safe to share, and two threads could draw the same
-    // number). It starts at random so that a leftover of an earlier process with our id is unlikely.
+    // A batch render writes from several threads: one atomic counter gives each call its own number
+    // (a shared random generator is not thread-safe and can hand two threads the same one). It
+    // starts at random, so a leftover of an earlier process with our id is unlikely to be met.
     static std::atomic<juce::uint32> nextNumber { std::random_device{}() };
     for (;;)
     {
