@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite through CTest.
 #   ./test.sh              Release build, every test
+#   ./test.sh --unit       only the quick tests: none that starts a server, a virtual display, a
+#                          package build or an installation (CTest's label "system")
 #   ./test.sh --asan       also an AddressSanitizer + UndefinedBehaviorSanitizer build and its tests
 #   ./test.sh --tsan       also a ThreadSanitizer build and its tests
 #   ./test.sh --sanitizers both
@@ -9,12 +11,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 asan=0
 tsan=0
+only=()
 for arg in "$@"; do
     case "$arg" in
+        --unit) only=(-LE system) ;;
         --asan) asan=1 ;;
         --tsan) tsan=1 ;;
         --sanitizers) asan=1; tsan=1 ;;
-        *) echo "usage: ./test.sh [--asan] [--tsan] [--sanitizers]" >&2; exit 2 ;;
+        *) echo "usage: ./test.sh [--unit] [--asan] [--tsan] [--sanitizers]" >&2; exit 2 ;;
     esac
 done
 
@@ -22,7 +26,7 @@ run_tests()
 {
     local dir="$1"
     shift
-    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "$@")
+    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "${only[@]}" "$@")
 }
 
 "$root/scripts/setup.sh" "$root/build"

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -322,12 +323,27 @@ TEST_F (Render, ASixtyFourBitFloatWavRenders)
 
 TEST_F (Render, AnInputWithoutReadPermissionSaysSo)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file: the permission cannot be taken away here";
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
     ASSERT_EQ (::chmod (file ("in.wav").getFullPathName().toRawUTF8(), 0), 0);
-    EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() }), 1);
-    EXPECT_TRUE (juce::String (err.str()).contains ("permission denied")) << err.str();
+    const juce::StringArray files { file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() };
+    if (::geteuid() != 0)
+    {
+        EXPECT_EQ (run (files), 1);
+        EXPECT_TRUE (juce::String (err.str()).contains ("permission denied")) << err.str();
+        return;
+    }
+    // Root reads every file: the renderer runs as an unprivileged user instead.
+    if (! juce::File ("/usr/bin/setpriv").existsAsFile() || ::getpwnam ("nobody") == nullptr)
+        GTEST_SKIP() << "no setpriv or no user nobody to run the renderer as";
+    juce::StringArray command { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ORVAN_RENDER_PATH };
+    command.addArray (files);
+    juce::ChildProcess renderer;
+    ASSERT_TRUE (renderer.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto said = renderer.readAllProcessOutput();
+    ASSERT_TRUE (renderer.waitForProcessToFinish (60000)); // its pipe closes just before it exits
+    EXPECT_EQ (renderer.getExitCode(), 1u) << said;
+    EXPECT_TRUE (said.contains ("permission denied")) << said;
+    EXPECT_FALSE (file ("out.wav").exists());
 }
 
 TEST_F (Render, AFixedPointOutputThatClipsSaysHowMuchAndReportsWhatItHolds)

@@ -1,53 +1,70 @@
 #!/usr/bin/env bash
-# The source tree's floors: a file includes only from its own floor and the ones beneath it.
-#   engine, state          (each on its own)
-#   plugin                 engine, state
-#   ui                     engine, state, plugin; and inside ui, by layer:
+# The tree's floors: a file includes only from its own floor and the ones beneath it.
+#   source/engine, source/state   (each on its own)
+#   source/plugin                 engine, state
+#   source/ui                     engine, state, plugin; and inside ui, by layer:
 #       widgets < RegionContext < regions < ShownValues < Content < editor
-#   standalone             anything
-# Usage: check-includes.sh SOURCE_DIR
+#   source/standalone             any of source
+#   tools/common                  engine, state, plugin
+#   tools/render                  engine, state, plugin, tools/common
+#   tools/snapshot                engine, state, plugin, ui, tools/common
+#   bench                         source but standalone, tools
+#   tests                         source but standalone, tools, tests
+# An include without a folder is looked up beside the file, then by its name in tools/ and tests/;
+# one found nowhere is generated (BinaryData.h) and not checked. One pass of awk over every file.
+# Usage: check-includes.sh ROOT_DIR
 set -euo pipefail
-src="$1/source"
-failures=0
-
-ui_layer() {
-    case "$1" in
-        RegionContext) echo 1 ;;
-        Regions | Header | Footer | CurveCard | DrumsPanel | MasterPanel | OutputCard | Tiles | TonePanel | WaveformDisplay) echo 2 ;;
-        ShownValues) echo 3 ;;
-        Content) echo 4 ;;
-        OrvanEditor | CreateEditor | PluginEntry) echo 5 ;;
-        *) echo 0 ;;
-    esac
+cd "$1"
+mapfile -t files < <(find source tools bench tests -name '*.h' -o -name '*.cpp' | sort)
+awk '
+function floorOf(path,    parts) {
+    split(path, parts, "/")
+    if (parts[1] == "source" || parts[1] == "tools") return parts[1] == "source" ? parts[2] : "tools/" parts[2]
+    return parts[1]
 }
-
-allowed_folders() {
-    case "$1" in
-        engine) echo "engine" ;;
-        state) echo "state" ;;
-        plugin) echo "engine state plugin" ;;
-        ui) echo "engine state plugin ui" ;;
-        *) echo "engine state plugin ui standalone" ;;
-    esac
+function nameOf(path) { sub(/.*\//, "", path); sub(/\.[^.]*$/, "", path); return path }
+function folderOf(path) { sub(/\/[^\/]*$/, "", path); return path }
+function uiLayer(name) {
+    if (name == "RegionContext") return 1
+    if (name ~ /^(Regions|Header|Footer|CurveCard|DrumsPanel|MasterPanel|OutputCard|Tiles|TonePanel|WaveformDisplay)$/) return 2
+    if (name == "ShownValues") return 3
+    if (name == "Content") return 4
+    if (name ~ /^(OrvanEditor|CreateEditor|PluginEntry)$/) return 5
+    return 0
 }
-
-for file in "$src"/*/*.h "$src"/*/*.cpp; do
-    folder="$(basename "$(dirname "$file")")"
-    name="$(basename "${file%.*}")"
-    while IFS= read -r included; do
-        [[ "$included" == */* ]] || continue # generated headers such as BinaryData.h
-        target_folder="${included%%/*}"
-        target="$(basename "${included%.*}")"
-        if [[ " $(allowed_folders "$folder") " != *" $target_folder "* ]]; then
-            echo "$folder/$name includes $included: $folder takes only from $(allowed_folders "$folder")"
-            failures=$((failures + 1))
-        elif [[ "$folder" == ui && "$target_folder" == ui && "$target" != "$name" ]] \
-             && (($(ui_layer "$target") > $(ui_layer "$name"))); then
-            echo "ui/$name includes $included, which sits above it"
-            failures=$((failures + 1))
-        fi
-    done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
-done
-
-((failures == 0)) || exit 1
-echo "every include runs down or across"
+BEGIN {
+    allowed["engine"] = "engine"
+    allowed["state"] = "state"
+    allowed["plugin"] = "engine state plugin"
+    allowed["ui"] = "engine state plugin ui"
+    allowed["standalone"] = "engine state plugin ui standalone"
+    allowed["tools/common"] = "engine state plugin tools/common"
+    allowed["tools/render"] = "engine state plugin tools/common tools/render"
+    allowed["tools/snapshot"] = "engine state plugin ui tools/common tools/snapshot"
+    allowed["bench"] = "engine state plugin ui tools/common tools/render tools/snapshot bench"
+    allowed["tests"] = "engine state plugin ui tools/common tools/render tools/snapshot tests"
+    for (i = 1; i < ARGC; ++i) {
+        known[ARGV[i]] = 1
+        if (ARGV[i] !~ /^source\//) byName[ARGV[i]] = ARGV[i]
+    }
+    for (path in byName) { base = path; sub(/.*\//, "", base); located[base] = path }
+}
+/^#include "/ {
+    included = $0
+    sub(/^#include "/, "", included); sub(/".*/, "", included)
+    if (included ~ /\//) target = "source/" included
+    else if (known[folderOf(FILENAME) "/" included]) target = folderOf(FILENAME) "/" included
+    else if (included in located) target = located[included]
+    else next
+    from = floorOf(FILENAME); to = floorOf(target)
+    if (index(" " allowed[from] " ", " " to " ") == 0) {
+        print FILENAME " includes " included ": " from " takes only from " allowed[from]; ++failures
+    } else if (from == "ui" && to == "ui" && nameOf(target) != nameOf(FILENAME) && uiLayer(nameOf(target)) > uiLayer(nameOf(FILENAME))) {
+        print FILENAME " includes " included ", which sits above it"; ++failures
+    }
+    ++checked
+}
+END {
+    if (failures > 0) exit 1
+    print "every include runs down or across (" checked " checked)"
+}' "${files[@]}"

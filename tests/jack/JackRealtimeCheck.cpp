@@ -1,12 +1,18 @@
 // Plays program material through ORVAN on a JACK server (the standalone, or the LV2 plug-in in a
-// host), records what comes back and compares it with the same signal rendered offline by the same
-// processor with the same state at the same block size.
+// host) and records what comes back.
 //   orvan_jack_check settings FILE            writes the standalone's settings: JACK, the heaviest load
 //   orvan_jack_check run SECONDS OUT.wav [IN OUT]
-//                                             plays into the ports named IN1, IN2 (default ORVAN:in_),
-//                                             records from OUT1, OUT2 (ORVAN:out_), compares; exit 0
-//                                             when the output is the processed signal and the server
-//                                             reported no xrun, 2 when it could not run
+//                                             plays into the ports named IN1, IN2 (default ORVAN:in_)
+//                                             with the server freewheeling (no deadlines, so the
+//                                             machine's load cannot change the result), records from
+//                                             OUT1, OUT2 (ORVAN:out_) and compares with the same
+//                                             signal rendered offline by the same processor with the
+//                                             same state at the same block size; exit 0 when they
+//                                             match, 1 when not, 2 when it could not run
+//   orvan_jack_check xruns SECONDS [IN OUT | --loopback]
+//                                             plays in real time and prints the xruns the server
+//                                             reported meanwhile (a measurement, for the benchmark);
+//                                             --loopback records the player itself, without ORVAN
 #include "HeaviestSettings.h"
 #include "ProgramMaterial.h"
 #include "plugin/OrvanProcessor.h"
@@ -86,6 +92,7 @@ public:
         }
         jack_set_process_callback (client, [] (jack_nframes_t n, void* self) { return static_cast<Probe*> (self)->process ((int) n); }, this);
         jack_set_xrun_callback (client, [] (void* self) { ++static_cast<Probe*> (self)->xruns; return 0; }, this);
+        jack_set_freewheel_callback (client, [] (int on, void* self) { static_cast<Probe*> (self)->freewheeling = on != 0; }, this);
         jack_activate (client);
     }
     ~Probe()
@@ -122,19 +129,41 @@ public:
         return false;
     }
 
-    /** Plays the signal from the start of the next period and records until the recording is full. */
-    void playAndRecord()
+    /** Records the player's own output, for a run without ORVAN. */
+    bool connectToItself()
     {
+        bool ok = true;
+        for (int ch = 0; ch < 2; ++ch)
+            ok = ok && jack_connect (client, jack_port_name (out[ch]), jack_port_name (in[ch])) == 0;
+        return ok;
+    }
+
+    /** Plays the signal from the start of the next period and records until the recording is full.
+        Freewheeling, the server runs the graph as fast as its clients allow, with no deadline. */
+    bool playAndRecord (bool freewheel)
+    {
+        if (freewheel && ! setFreewheel (true))
+            return false;
         xruns = 0;
         playing = true;
         while (! done)
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            std::this_thread::sleep_for (std::chrono::milliseconds (freewheel ? 5 : 50));
+        return ! freewheel || setFreewheel (false);
     }
 
     const juce::AudioBuffer<float>& recording() const { return recorded; }
     int xrunCount() const { return xruns; }
 
 private:
+    bool setFreewheel (bool on)
+    {
+        if (jack_set_freewheel (client, on ? 1 : 0) != 0)
+            return false;
+        for (int i = 0; i < 1000 && freewheeling != on; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return freewheeling == on;
+    }
+
     int process (int n)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -163,7 +192,7 @@ private:
     jack_port_t* out[2] {};
     jack_port_t* in[2] {};
     int position = 0;
-    std::atomic<bool> playing { false }, done { false };
+    std::atomic<bool> playing { false }, done { false }, freewheeling { false };
     std::atomic<int> xruns { 0 };
 };
 
@@ -177,60 +206,100 @@ float differenceAt (const juce::AudioBuffer<float>& recorded, const juce::AudioB
     return largest;
 }
 
-int run (double seconds, const juce::File& recordingFile, const juce::String& inPrefix, const juce::String& outPrefix)
+/** The frames by which the recording trails the reference: whole periods of the graph, the one that
+    matches best; ORVAN's own latency is in both. */
+int graphDelay (const juce::AudioBuffer<float>& recorded, const juce::AudioBuffer<float>& reference, int period, float& error)
 {
-    auto signal = orvan::makeProgramMaterial (sampleRate, seconds);
-    constexpr int tailPeriods = 16;
-    Probe probe (signal, signal.getNumSamples() + 8192 * 2);
-    if (! probe.opened())
+    constexpr int mostPeriods = 16;
+    int bestDelay = 0;
+    error = INFINITY;
+    const int frames = reference.getNumSamples();
+    for (int periods = 0; periods <= mostPeriods && periods * period + frames <= recorded.getNumSamples(); ++periods)
+    {
+        const float e = differenceAt (recorded, reference, periods * period, frames);
+        if (e < error)
+        {
+            error = e;
+            bestDelay = periods * period;
+        }
+    }
+    return bestDelay;
+}
+
+void writeRecording (const juce::File& file, const juce::AudioBuffer<float>& recorded)
+{
+    juce::WavAudioFormat wav;
+    file.deleteFile();
+    if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (file.createOutputStream().release(), sampleRate, 2, 32, {}, 0) })
+        writer->writeFromAudioSampleBuffer (recorded, 0, recorded.getNumSamples());
+}
+
+/** A probe on the running server at the test's rate, or nothing (with the reason printed). */
+std::unique_ptr<Probe> openProbe (const juce::AudioBuffer<float>& signal)
+{
+    constexpr int recordedPastTheSignal = 16384; // room for the graph's and ORVAN's delays
+    auto probe = std::make_unique<Probe> (signal, signal.getNumSamples() + recordedPastTheSignal);
+    if (! probe->opened())
     {
         std::cerr << "cannot open a JACK client (is the server running?)\n";
-        return 2;
+        return nullptr;
     }
-    if (probe.rate() != sampleRate)
+    if (probe->rate() != sampleRate)
     {
-        std::cerr << "the server runs at " << probe.rate() << " Hz, not " << sampleRate << "\n";
-        return 2;
+        std::cerr << "the server runs at " << probe->rate() << " Hz, not " << sampleRate << "\n";
+        return nullptr;
     }
-    const int period = probe.period();
-    if (! probe.connectToOrvan (inPrefix, outPrefix, 60))
+    return probe;
+}
+
+int run (double seconds, const juce::File& recordingFile, const juce::String& inPrefix, const juce::String& outPrefix)
+{
+    const auto signal = orvan::makeProgramMaterial (sampleRate, seconds);
+    const auto probe = openProbe (signal);
+    if (probe == nullptr)
+        return 2;
+    const int period = probe->period();
+    if (! probe->connectToOrvan (inPrefix, outPrefix, 120))
     {
         std::cerr << "ORVAN's JACK ports did not appear\n";
         return 1;
     }
-    std::this_thread::sleep_for (std::chrono::seconds (2)); // past the connections' settling
-    probe.playAndRecord();
+    if (! probe->playAndRecord (true))
+    {
+        std::cerr << "the server did not freewheel\n";
+        return 2;
+    }
 
     int latency = 0;
     const auto reference = renderOffline (signal, period, latency);
-    const auto& recorded = probe.recording();
+    const auto& recorded = probe->recording();
+    float error = 0.0f;
+    const int delay = graphDelay (recorded, reference, period, error);
+    writeRecording (recordingFile, recorded);
 
-    // The recording is the reference, late by whole periods of the graph (ORVAN's latency is in both).
-    int bestDelay = -1;
-    float bestError = INFINITY;
-    const int frames = signal.getNumSamples();
-    for (int periods = 0; periods <= tailPeriods && periods * period + frames <= recorded.getNumSamples(); ++periods)
-    {
-        const float error = differenceAt (recorded, reference, periods * period, frames);
-        if (error < bestError)
-        {
-            bestError = error;
-            bestDelay = periods * period;
-        }
-    }
-
-    juce::WavAudioFormat wav;
-    recordingFile.deleteFile();
-    if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (recordingFile.createOutputStream().release(), sampleRate, 2, 32, {}, 0) })
-        writer->writeFromAudioSampleBuffer (recorded, 0, recorded.getNumSamples());
-
-    const double errorDb = 20.0 * std::log10 (std::max (bestError, 1e-12f));
-    std::cout << "period " << period << " frames, " << seconds << " s at " << sampleRate << " Hz, 8x with every stage on: "
-              << probe.xrunCount() << " xruns; ORVAN's latency " << latency << " frames, the graph's " << bestDelay
+    const double errorDb = 20.0 * std::log10 (std::max (error, 1e-12f));
+    std::cout << "period " << period << " frames, " << seconds << " s at " << sampleRate << " Hz freewheeling, 8x with every stage on: "
+              << "ORVAN's latency " << latency << " frames, the graph's " << delay
               << " frames; largest difference from the offline render " << juce::String (errorDb, 1) << " dBFS\n";
-    if (probe.xrunCount() > 0)
-        return 1;
-    return bestError <= matchingError ? 0 : 1;
+    return error <= matchingError ? 0 : 1;
+}
+
+/** Plays in real time and prints how many xruns the server reported while it played. */
+int countXruns (double seconds, bool loopback, const juce::String& inPrefix, const juce::String& outPrefix)
+{
+    const auto signal = orvan::makeProgramMaterial (sampleRate, seconds);
+    const auto probe = openProbe (signal);
+    if (probe == nullptr)
+        return 2;
+    if (! (loopback ? probe->connectToItself() : probe->connectToOrvan (inPrefix, outPrefix, 120)))
+    {
+        std::cerr << (loopback ? "cannot connect the player to itself\n" : "ORVAN's JACK ports did not appear\n");
+        return 2;
+    }
+    std::this_thread::sleep_for (std::chrono::seconds (2)); // past the connections' settling
+    probe->playAndRecord (false);
+    std::cout << probe->xrunCount() << "\n";
+    return 0;
 }
 } // namespace
 
@@ -243,6 +312,10 @@ int main (int argc, char** argv)
     if ((args.size() == 3 || args.size() == 5) && args[0] == "run")
         return run (args[1].getDoubleValue(), juce::File (args[2]), args.size() == 5 ? args[3] : "ORVAN:in_",
                     args.size() == 5 ? args[4] : "ORVAN:out_");
-    std::cerr << "usage: orvan_jack_check settings FILE | run SECONDS OUT.wav [IN_PREFIX OUT_PREFIX]\n";
+    if (args.size() >= 2 && args.size() <= 4 && args[0] == "xruns")
+        return countXruns (args[1].getDoubleValue(), args.contains ("--loopback"), args.size() == 4 ? args[2] : "ORVAN:in_",
+                           args.size() == 4 ? args[3] : "ORVAN:out_");
+    std::cerr << "usage: orvan_jack_check settings FILE | run SECONDS OUT.wav [IN_PREFIX OUT_PREFIX]\n"
+                 "       orvan_jack_check xruns SECONDS [IN_PREFIX OUT_PREFIX | --loopback]\n";
     return 2;
 }

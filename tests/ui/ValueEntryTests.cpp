@@ -155,8 +155,13 @@ TEST (ValueEntry, DestroyingTheEditorBeforeTheDeferredDeletionRunsIsClean)
 {
     ValueEntryFixture f;
     f.openFor (ParamID::output);
-    f.press (juce::KeyPress::escapeKey);
+    f.type ("-2");
+    juce::Component::SafePointer<juce::TextEditor> field (&f.field());
+    f.content().getValueEntry().close(); // what Escape does; the field's deletion is now queued
+    ASSERT_NE (field, nullptr);
     f.editor.reset();
     runMessageLoop();
-    SUCCEED();
+    EXPECT_EQ (field, nullptr); // deleted, not leaked, once the queue ran
+    EXPECT_FLOAT_EQ (getParam (*f.processor, ParamID::output), 0.0f);
+    EXPECT_EQ (f.undoDepth(), 0);
 }
