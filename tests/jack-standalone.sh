@@ -33,7 +33,7 @@ mkdir -p "$work/.config"
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     jack_lsp >/dev/null 2>&1 && break
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1

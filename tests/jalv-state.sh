@@ -36,7 +36,7 @@ trap cleanup EXIT
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || skip "jackd cannot start here: $(tail -3 "$work/jackd.log" | tr '\n' ' ')"
 
 # Starts jalv with a state folder; waits for its window.

@@ -54,6 +54,208 @@ int writeSettings (const juce::File& file)
     return settings.saveIfNeeded() ? 0 : 1;
 }
 
+/** Two JACK clients around ORVAN: one plays a signal into it, one records what it sends back. Two,
+    so that the graph has no cycle and runs player, ORVAN, recorder in that order in every period;
+    both place their samples by the server's frame time, so the recording lines up with what was
+    played whatever happens around them. */
+class Probe
+{
+public:
+    Probe (const juce::AudioBuffer<float>& toPlay, int framesToRecord) : signal (toPlay), recorded (2, framesToRecord)
+    {
+        recorded.clear();
+        player = jack_client_open ("orvan-player", JackNoStartServer, nullptr);
+        recorder = jack_client_open ("orvan-recorder", JackNoStartServer, nullptr);
+        if (player == nullptr || recorder == nullptr)
+            return;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto n = juce::String (ch + 1);
+            out[ch] = jack_port_register (player, ("play_" + n).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            in[ch] = jack_port_register (recorder, ("record_" + n).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        }
+        jack_set_process_callback (player, [] (jack_nframes_t n, void* self) { static_cast<Probe*> (self)->play ((int) n); return 0; }, this);
+        jack_set_process_callback (recorder, [] (jack_nframes_t n, void* self) { static_cast<Probe*> (self)->record ((int) n); return 0; }, this);
+        jack_set_xrun_callback (player, [] (void* self) { ++static_cast<Probe*> (self)->xruns; return 0; }, this);
+        jack_set_freewheel_callback (player, [] (int on, void* self) { static_cast<Probe*> (self)->freewheeling = on != 0; }, this);
+        jack_activate (player);
+        jack_activate (recorder);
+    }
+    ~Probe()
+    {
+        for (auto* c : { player, recorder })
+            if (c != nullptr)
+                jack_client_close (c);
+    }
+
+    bool opened() const { return player != nullptr && recorder != nullptr; }
+    int period() const { return (int) jack_get_buffer_size (player); }
+    double rate() const { return jack_get_sample_rate (player); }
+
+    /** Waits for ORVAN's ports, puts them between player and recorder and takes them off anything
+        else, in that order: a port that stays connected throughout makes the framework restart
+        nothing (it starts its device again, and prepares the processor afresh, whenever a port
+        goes from connected to not or back). */
+    bool connectToOrvan (const juce::String& inPrefix, const juce::String& outPrefix, int timeoutSeconds)
+    {
+        for (int i = 0; i < timeoutSeconds * 10; ++i)
+        {
+            if (jack_port_by_name (player, (outPrefix + "2").toRawUTF8()) != nullptr
+                && jack_port_by_name (player, (inPrefix + "2").toRawUTF8()) != nullptr)
+            {
+                bool ok = true;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto n = juce::String (ch + 1);
+                    const juce::String ours[] = { jack_port_name (out[ch]), jack_port_name (in[ch]) };
+                    ok = ok && jack_connect (player, ours[0].toRawUTF8(), (inPrefix + n).toRawUTF8()) == 0;
+                    ok = ok && jack_connect (player, (outPrefix + n).toRawUTF8(), ours[1].toRawUTF8()) == 0;
+                    for (const auto& name : { inPrefix + n, outPrefix + n })
+                        disconnectAllBut (name, ours);
+                }
+                return ok;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
+    /** Records the player itself, for a run without ORVAN. */
+    bool connectToItself()
+    {
+        bool ok = true;
+        for (int ch = 0; ch < 2; ++ch)
+            ok = ok && jack_connect (player, jack_port_name (out[ch]), jack_port_name (in[ch])) == 0;
+        return ok;
+    }
+
+    /** Plays the signal from the start of a period and records until the recording is full.
+        Freewheeling, the server runs the graph as fast as its clients allow, with no deadline; and the
+        signal waits until a click comes back through ORVAN (its ports can exist before it processes,
+        or before its state is loaded), then two seconds more for anything the framework still does
+        on its message thread after a connection, and ten of silence. */
+    bool playAndRecord (bool freewheel)
+    {
+        if (freewheel && ! setFreewheel (true))
+            return false;
+        xruns = 0;
+        waitForAnswer = freewheel;
+        playing = true;
+        while (waitForAnswer && ! answered)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        released = true;
+        while (! done)
+            std::this_thread::sleep_for (std::chrono::milliseconds (freewheel ? 5 : 50));
+        return ! freewheel || setFreewheel (false);
+    }
+
+    const juce::AudioBuffer<float>& recording() const { return recorded; }
+    int xrunCount() const { return xruns; }
+
+private:
+    // The click that asks whether ORVAN processes yet is far too small to leave anything in its
+    // state that the signal could show (its square is no number at all in single precision).
+    static constexpr float clickLevel = 1e-20f;
+    static constexpr int clickEvery = 24000, settleFrames = 10 * 48000;
+
+    void disconnectAllBut (const juce::String& portName, const juce::String (&keep)[2])
+    {
+        auto* port = jack_port_by_name (player, portName.toRawUTF8());
+        if (const char** connections = jack_port_get_all_connections (player, port))
+        {
+            for (auto** c = connections; *c != nullptr; ++c)
+                if (juce::String (*c) != keep[0] && juce::String (*c) != keep[1])
+                    jack_disconnect (player, jack_port_name (port), *c) == 0 || jack_disconnect (player, *c, jack_port_name (port)) == 0;
+            jack_free (connections);
+        }
+    }
+    static constexpr juce::int64 notYet = -1;
+
+    bool setFreewheel (bool on)
+    {
+        if (jack_set_freewheel (player, on ? 1 : 0) != 0)
+            return false;
+        for (int i = 0; i < 1000 && freewheeling != on; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return freewheeling == on;
+    }
+
+    void play (int n)
+    {
+        const juce::int64 now = jack_last_frame_time (player);
+        float* channels[2] = { static_cast<float*> (jack_port_get_buffer (out[0], (jack_nframes_t) n)),
+                               static_cast<float*> (jack_port_get_buffer (out[1], (jack_nframes_t) n)) };
+        for (auto* c : channels)
+            std::fill (c, c + n, 0.0f);
+        if (! playing)
+            return;
+        if (waitForAnswer)
+        {
+            // A quiet click now and then until one comes back, then silence while everything settles.
+            if (! answered)
+            {
+                for (int i = 0; i < n; ++i)
+                    if ((now + i) % clickEvery == 0)
+                        channels[0][i] = channels[1][i] = clickLevel;
+                answeredAt = now + n;
+            }
+            else if (released && now + n - answeredAt >= settleFrames)
+            {
+                startFrame = now + n;
+                waitForAnswer = false;
+            }
+            return;
+        }
+        if (startFrame == notYet)
+            startFrame = now;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto at = now + i - startFrame;
+                if (at >= 0 && at < signal.getNumSamples())
+                    channels[ch][i] = signal.getSample (ch, (int) at);
+            }
+    }
+
+    void record (int n)
+    {
+        const juce::int64 now = jack_last_frame_time (recorder);
+        const float* channels[2] = { static_cast<const float*> (jack_port_get_buffer (in[0], (jack_nframes_t) n)),
+                                     static_cast<const float*> (jack_port_get_buffer (in[1], (jack_nframes_t) n)) };
+        if (waitForAnswer)
+        {
+            for (const auto* c : channels)
+                for (int i = 0; i < n; ++i)
+                    answered = answered || c[i] != 0.0f; // silence comes out of ORVAN as exact zeros
+            return;
+        }
+        const juce::int64 start = startFrame;
+        if (start == notYet)
+            return;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto at = now + i - start;
+                if (at >= 0 && at < recorded.getNumSamples())
+                    recorded.setSample (ch, (int) at, channels[ch][i]);
+            }
+        done = now + n - start >= recorded.getNumSamples();
+    }
+
+    const juce::AudioBuffer<float>& signal;
+    juce::AudioBuffer<float> recorded;
+    jack_client_t* player = nullptr;
+    jack_client_t* recorder = nullptr;
+    jack_port_t* out[2] {};
+    jack_port_t* in[2] {};
+    std::atomic<bool> playing { false }, done { false }, freewheeling { false }, waitForAnswer { false }, answered { false },
+        released { false };
+    std::atomic<juce::int64> startFrame { notYet };
+    juce::int64 answeredAt = 0; // the player's own
+    std::atomic<int> xruns { 0 };
+};
+
 /** The offline reference: the processor with the same state, in blocks of the server's period. */
 juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, int period, int& latency)
 {
@@ -73,128 +275,6 @@ juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, i
     }
     return output;
 }
-
-/** A JACK client that plays a signal into ORVAN and records what ORVAN sends back. */
-class Probe
-{
-public:
-    Probe (const juce::AudioBuffer<float>& toPlay, int framesToRecord) : signal (toPlay), recorded (2, framesToRecord)
-    {
-        recorded.clear();
-        client = jack_client_open ("orvan-probe", JackNoStartServer, nullptr);
-        if (client == nullptr)
-            return;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto n = juce::String (ch + 1);
-            out[ch] = jack_port_register (client, ("play_" + n).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            in[ch] = jack_port_register (client, ("record_" + n).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        }
-        jack_set_process_callback (client, [] (jack_nframes_t n, void* self) { return static_cast<Probe*> (self)->process ((int) n); }, this);
-        jack_set_xrun_callback (client, [] (void* self) { ++static_cast<Probe*> (self)->xruns; return 0; }, this);
-        jack_set_freewheel_callback (client, [] (int on, void* self) { static_cast<Probe*> (self)->freewheeling = on != 0; }, this);
-        jack_activate (client);
-    }
-    ~Probe()
-    {
-        if (client != nullptr)
-            jack_client_close (client);
-    }
-
-    bool opened() const { return client != nullptr; }
-    int period() const { return (int) jack_get_buffer_size (client); }
-    double rate() const { return jack_get_sample_rate (client); }
-
-    /** Waits for ORVAN's ports, takes them off anything else and onto this client. */
-    bool connectToOrvan (const juce::String& inPrefix, const juce::String& outPrefix, int timeoutSeconds)
-    {
-        for (int i = 0; i < timeoutSeconds * 10; ++i)
-        {
-            if (jack_port_by_name (client, (outPrefix + "2").toRawUTF8()) != nullptr
-                && jack_port_by_name (client, (inPrefix + "2").toRawUTF8()) != nullptr)
-            {
-                bool ok = true;
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const auto n = juce::String (ch + 1);
-                    for (const auto& name : { inPrefix + n, outPrefix + n })
-                        jack_port_disconnect (client, jack_port_by_name (client, name.toRawUTF8()));
-                    ok = ok && jack_connect (client, jack_port_name (out[ch]), (inPrefix + n).toRawUTF8()) == 0;
-                    ok = ok && jack_connect (client, (outPrefix + n).toRawUTF8(), jack_port_name (in[ch])) == 0;
-                }
-                return ok;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-        return false;
-    }
-
-    /** Records the player's own output, for a run without ORVAN. */
-    bool connectToItself()
-    {
-        bool ok = true;
-        for (int ch = 0; ch < 2; ++ch)
-            ok = ok && jack_connect (client, jack_port_name (out[ch]), jack_port_name (in[ch])) == 0;
-        return ok;
-    }
-
-    /** Plays the signal from the start of the next period and records until the recording is full.
-        Freewheeling, the server runs the graph as fast as its clients allow, with no deadline. */
-    bool playAndRecord (bool freewheel)
-    {
-        if (freewheel && ! setFreewheel (true))
-            return false;
-        xruns = 0;
-        playing = true;
-        while (! done)
-            std::this_thread::sleep_for (std::chrono::milliseconds (freewheel ? 5 : 50));
-        return ! freewheel || setFreewheel (false);
-    }
-
-    const juce::AudioBuffer<float>& recording() const { return recorded; }
-    int xrunCount() const { return xruns; }
-
-private:
-    bool setFreewheel (bool on)
-    {
-        if (jack_set_freewheel (client, on ? 1 : 0) != 0)
-            return false;
-        for (int i = 0; i < 1000 && freewheeling != on; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        return freewheeling == on;
-    }
-
-    int process (int n)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* play = static_cast<float*> (jack_port_get_buffer (out[ch], (jack_nframes_t) n));
-            const auto* heard = static_cast<const float*> (jack_port_get_buffer (in[ch], (jack_nframes_t) n));
-            for (int i = 0; i < n; ++i)
-            {
-                const int at = position + i;
-                play[i] = playing && at < signal.getNumSamples() ? signal.getSample (ch, at) : 0.0f;
-                if (playing && at < recorded.getNumSamples())
-                    recorded.setSample (ch, at, heard[i]);
-            }
-        }
-        if (playing)
-        {
-            position += n;
-            done = position >= recorded.getNumSamples();
-        }
-        return 0;
-    }
-
-    const juce::AudioBuffer<float>& signal;
-    juce::AudioBuffer<float> recorded;
-    jack_client_t* client = nullptr;
-    jack_port_t* out[2] {};
-    jack_port_t* in[2] {};
-    int position = 0;
-    std::atomic<bool> playing { false }, done { false }, freewheeling { false };
-    std::atomic<int> xruns { 0 };
-};
 
 /** The largest difference between the recording and the reference delayed by `delay` frames. */
 float differenceAt (const juce::AudioBuffer<float>& recorded, const juce::AudioBuffer<float>& reference, int delay, int frames)
