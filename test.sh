@@ -43,7 +43,7 @@ single_threaded_long_checks='^(SafetyLimiter\.TruePeaksOfALoudProgramStayUnderTh
 '|Repaint\.ARegionRepaintedAloneLooksAsInAFullPaint|Repaint\.AnyRectangleRepaintedAloneLooksAsInAFullPaint'\
 '|OutputStage\.MixAtHalfKeepsTheWetResponseAtEveryFrequency|Tone\.AirExciterKeepsTheLevelOfItsHarmonics'\
 '|Render\.ReferenceRendersAreByteIdenticalToTheKeptHashes|Render\.TargetLoudnessLandsOnTheTargetUnderTheCeiling'\
-'|Render\.TheFiguresAgreeWithAReferenceMeter)$'
+'|Render\.TheFiguresAgreeWithAReferenceMeter|EveryRate\.EachFactoryPresetMastersAlikeAtEveryRate)$'
 if [[ $tsan -eq 1 ]]; then
     "$root/scripts/setup.sh" "$root/build-tsan" $("$root/scripts/sanitizer-args.sh" thread)
     TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \

@@ -9,6 +9,7 @@ add_library(orvan_core STATIC
     source/engine/AllPassNetwork.cpp
     source/engine/Biquad.cpp
     source/engine/ClipCurves.cpp
+    source/engine/ClipResidualFilter.cpp
     source/engine/DrumShaper.cpp
     source/engine/HalfBandOversampler.cpp
     source/engine/LookAheadLimiter.cpp
@@ -16,6 +17,7 @@ add_library(orvan_core STATIC
     source/engine/Metering.cpp
     source/engine/MasteringChain.cpp
     source/engine/OutputStage.cpp
+    source/engine/RefinedClipper.cpp
     source/engine/Oversamplers.cpp
     source/engine/SafetyLimiter.cpp
     source/engine/ThreeBandGlue.cpp

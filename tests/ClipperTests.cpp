@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "engine/ClipCurves.h"
+#include "engine/RefinedClipper.h"
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -208,16 +209,25 @@ TEST (ClipOperation, PeaksAndActivity)
 
 TEST (ClipOperation, MidSideWithMonoInputPeaksAtHalfTheCeiling)
 {
+    // L = R = M: M is clipped at half the ceiling and decoding gives M + 0 in both channels. The
+    // clipper's own peaks say so exactly; the output, band-limited after the clipper, peaks there too
+    // but for the ringing of that band limit.
     using namespace orvan::test;
-    auto p = makeProcessor (192000.0);
+    const double sr = 48000.0;
+    auto p = makeProcessor (sr);
     setNeutral (*p);
+    setParam (*p, ParamID::engine, 1.0f); // its clip meter reads the clipper's own peaks
+    setParam (*p, ParamID::clipshare, 6.0f);
+    setParam (*p, ParamID::glue, 0.0f);
     setParam (*p, ParamID::ms, 1.0f);
     setParam (*p, ParamID::drive, 12.0f);
-    const auto x = sine (48000, 1000.0, 192000.0, 0.9f);
+    const auto x = sine (48000, 1000.0, sr, 0.2f);
     const auto out = processSignal (*p, { x, x }, 512);
-    // L = R = M: M is clipped at half the ceiling, decoding gives M + 0.
-    EXPECT_LE (peakOf (out[0], 24000), 0.5f + 1e-5f);
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_LE (peakOf (out[0], 24000), 0.5f * 1.1f);
     EXPECT_GT (peakOf (out[0], 24000), 0.49f);
+    // Nothing reaches the limiter 6 dB over the ceiling; M peaks at 0.8 and leaves the clipper at 0.5.
+    EXPECT_NEAR (p->getMeters().clipReductionDb(), 20.0f * std::log10 (0.8f / 0.5f), 0.1f);
 }
 
 TEST (TapeDcBlocker, RemovesTheOffsetOfAnAsymmetricSine)
@@ -245,4 +255,88 @@ TEST (TapeDcBlocker, RemovesTheOffsetOfAnAsymmetricSine)
     blockedMean /= 48000.0;
     EXPECT_GT (std::abs (rawMean), 1e-3); // the tape curve does create an offset
     EXPECT_LT (std::abs (blockedMean), 1e-4 * peak);
+}
+
+namespace
+{
+/** The refined clipper done the long way: every sample interpolated to the finer rate, every one
+    clipped, what was taken brought back through the same filter and taken from the delayed input. */
+std::vector<std::vector<float>> clipEverySampleFiner (const std::vector<std::vector<float>>& u, int factor, double rate,
+                                                      double baseRate, ClipContext context)
+{
+    const auto h = RefinedClipper::designInterpolator (factor, baseRate / 2.0 / (rate * factor));
+    const int n = (int) u[0].size(), length = (int) h.size(), delay = (length - 1) / factor;
+    std::vector<std::vector<float>> fine (2, std::vector<float> ((size_t) (n * factor), 0.0f)), out (u);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < n * factor; ++j)
+            for (int k = 0; k < length; ++k)
+                if ((j - k) % factor == 0 && j - k >= 0)
+                    fine[(size_t) ch][(size_t) j] += h[(size_t) k] * u[(size_t) ch][(size_t) ((j - k) / factor)];
+    auto clipped = fine;
+    clipBlock (clipped[0].data(), clipped[1].data(), n * factor, context);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+        {
+            double taken = 0.0;
+            for (int k = 0; k < length; ++k)
+                if (factor * i - k >= 0)
+                    taken += h[(size_t) k] / factor * (fine[(size_t) ch][(size_t) (factor * i - k)] - clipped[(size_t) ch][(size_t) (factor * i - k)]);
+            out[(size_t) ch][(size_t) i] = (i >= delay ? u[(size_t) ch][(size_t) (i - delay)] : 0.0f) - (float) taken;
+        }
+    return out;
+}
+} // namespace
+
+// Only the stretches that can reach the curve are taken to the finer rate; the rest is provably
+// untouched there. So the result must be what clipping every sample at the finer rate gives.
+TEST (RefinedClipper, EqualsClippingEverySampleAtTheFinerRate)
+{
+    struct Case
+    {
+        int factor;
+        double rate, baseRate;
+        int shape;
+        float knee, loud;
+        double lowHz, highHz;
+    };
+    // The last: high tones whose samples stay under a hard ceiling while the waveform between them
+    // goes over it, which only the interpolator's bound sees coming.
+    const Case cases[] = { { 4, 192000.0, 48000.0, shapeSoft, 0.35f, 1.6f, 3000.0, 7100.0 },
+                           { 4, 176400.0, 44100.0, shapeHard, 0.0f, 1.6f, 3000.0, 7100.0 },
+                           { 4, 192000.0, 96000.0, shapeRound, 0.5f, 1.6f, 3000.0, 7100.0 },
+                           { 2, 384000.0, 192000.0, shapeSoft, 0.1f, 1.6f, 3000.0, 7100.0 },
+                           { 4, 192000.0, 48000.0, shapeHard, 0.0f, 1.02f, 19000.0, 21500.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.factor) + "x at " + juce::String (c.rate));
+        const int n = 3000;
+        // Quiet stretches, then loud ones that clip: both kinds of stretch and their borders.
+        std::vector<std::vector<float>> u (2, std::vector<float> ((size_t) n));
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = (i / 400) % 2 == 0 ? 0.2f : c.loud;
+            u[0][(size_t) i] = level * (float) std::sin (2.0 * M_PI * c.lowHz * i / c.rate);
+            u[1][(size_t) i] = level * (float) std::sin (2.0 * M_PI * c.highHz * i / c.rate + 1.0);
+        }
+        const ClipContext context (c.shape, c.knee, 1.0f, 1.0f);
+        const auto expected = clipEverySampleFiner (u, c.factor, c.rate, c.baseRate, context);
+
+        RefinedClipper refined;
+        refined.prepare (c.rate, c.baseRate, c.factor, 256);
+        ClipDcBalance still; // at an endless time constant its offsets never move from 0
+        still.setRate (1e300);
+        auto out = u;
+        ClipContext ctx = context;
+        for (int start = 0; start < n; start += 256)
+        {
+            const int count = std::min (256, n - start);
+            refined.process (out[0].data() + start, out[1].data() + start, count, ctx, still);
+        }
+        ASSERT_EQ (still.largestOffset(), 0.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (out[(size_t) ch][(size_t) i], expected[(size_t) ch][(size_t) i], 1e-5f) << ch << " " << i;
+        EXPECT_GE (ctx.peakBefore, c.loud * 0.99f);
+        EXPECT_LE (ctx.peakAfter, 1.0f);
+    }
 }

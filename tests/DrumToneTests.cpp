@@ -248,12 +248,13 @@ TEST (DrumShaper, BodyZeroIsExactlyTheTransientShaper)
 
 TEST (DrumShaper, ProcessorAppliesItOnlyWhileOn)
 {
-    auto off = makeProcessor (192000.0);
+    const double oneXRate = 768000.0; // "Auto" runs the clipper without oversampling here
+    auto off = makeProcessor (oneXRate);
     setNeutral (*off);
     setParam (*off, ParamID::drive, 6.0f);
     setParam (*off, ParamID::punch, 6.0f);
-    off->prepareToPlay (192000.0, 512);
-    const auto x = sine (40000, 200.0, 192000.0, 0.2f);
+    off->prepareToPlay (oneXRate, 512);
+    const auto x = sine (40000, 200.0, oneXRate, 0.2f);
     const auto out = processSignal (*off, { x, x }, 512);
     const int latency = off->getLatencySamples();
     const float g = dbToGain (6.0f);
@@ -350,31 +351,6 @@ TEST (Tone, AirExciterAddsTheSecondHarmonicOfHighsOnly)
 
 namespace
 {
-/** The window's gain: a constant of amplitude a shows in bin 0 at a times this, in dB. */
-const double windowGainDb = 20.0 * std::log10 ((1 << 15) * 0.27105140069342);
-
-/** Levels in dB of a 2^15-point FFT of x from `from` on, through a 7-term Blackman-Harris window
-    (side lobes near -160 dB, so lines far below the fundamental stay visible). */
-std::vector<double> spectrumDb (const std::vector<float>& x, int from)
-{
-    constexpr int order = 15, n = 1 << order;
-    const double a[] = { 0.27105140069342, -0.43329793923448, 0.21812299954311, -0.06592544638803,
-                         0.01081174209837, -0.00077658482522, 0.00001388721735 };
-    std::vector<float> data (2 * n, 0.0f);
-    for (int i = 0; i < n; ++i)
-    {
-        double w = 0.0;
-        for (int k = 0; k < 7; ++k)
-            w += a[k] * std::cos (2.0 * M_PI * k * i / n);
-        data[(size_t) i] = (float) (w * x[(size_t) (from + i)]);
-    }
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
-    std::vector<double> db ((size_t) n / 2);
-    for (int i = 0; i < n / 2; ++i)
-        db[(size_t) i] = 20.0 * std::log10 (data[(size_t) i] + 1e-30);
-    return db;
-}
-
 /** The exciter's second harmonic at the base rate, computed as the tone stage computed it before it
     oversampled: the reference for the level and colour the exciter must keep. */
 double baseRateSecondHarmonicDb (double f)

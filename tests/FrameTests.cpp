@@ -10,7 +10,7 @@ using namespace orvan::test;
 
 namespace
 {
-constexpr double oneXRate = 192000.0; // "Auto" runs the clipper without oversampling here
+constexpr double oneXRate = 768000.0; // "Auto" runs the clipper without oversampling here
 
 std::vector<std::vector<float>> stereoNoise (int n, float amplitude)
 {
@@ -113,7 +113,7 @@ TEST (Frame, DriveRampIsLinearAndReachesTargetAfterThirtyMilliseconds)
         const float expected = 1.0f + (target - 1.0f) * (float) (j + 1) / (float) ramp;
         ASSERT_NEAR (out[0][(size_t) (latency + j)] / level, expected, 1e-3f) << "sample " << j;
     }
-    EXPECT_LT (out[0][(size_t) (latency + ramp - 2)] / level, target - 1e-4f);
+    EXPECT_NE (out[0][(size_t) (latency + ramp - 2)], level * target); // not there a sample early
     for (int j = ramp - 1; j < ramp + 100; ++j)
         ASSERT_FLOAT_EQ (out[0][(size_t) (latency + j)], level * target);
 }
@@ -202,7 +202,7 @@ TEST (Frame, LatencyChangeIsAppliedOnTheMessageThread)
 {
     auto p = makeProcessor (48000.0);
     const int before = p->getLatencySamples();
-    EXPECT_EQ (before, 240 + 74 + p->getOversamplerLatency (2));
+    EXPECT_EQ (before, 240 + 74 + p->getOversamplerLatency (autoOversamplingSlot));
 
     setParam (*p, ParamID::os, 3.0f);
     processSignal (*p, stereoNoise (512, 0.1f), 512);

@@ -107,14 +107,18 @@ TEST (Meters, TruePeakSeesWhatSamplesMiss)
 
 TEST (Meters, ClipReductionAndItsHold)
 {
+    // The driven peak over the processed one: a sine at 2.0 clipped to 1.0 reads 6 dB, at 1.5 3.5 dB,
+    // less what the band-limiting after the clipper brings back of the peaks.
     auto p = makeProcessor (192000.0);
     setNeutral (*p);
     p->prepareToPlay (192000.0, 512);
     feed (*p, stereoSine (19200, 1000.0, 192000.0, 2.0f));
-    EXPECT_NEAR (p->getMeters().clipReductionDb(), 6.02f, 0.01f);
+    const float loud = p->getMeters().clipReductionDb();
+    EXPECT_NEAR (loud, 6.02f, 0.2f);
     feed (*p, stereoSine (19200, 1000.0, 192000.0, 1.5f));
-    EXPECT_NEAR (p->getMeters().clipReductionDb(), 3.52f, 0.01f);
-    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), 6.02f, 0.01f);
+    const float softer = p->getMeters().clipReductionDb();
+    EXPECT_NEAR (softer, 3.52f, 0.2f);
+    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), loud, 0.05f); // the loudest block's, kept
 
     p->resetMeters();
     EXPECT_EQ (p->getMeters().clipReductionHoldDb(), 0.0f);
@@ -125,7 +129,7 @@ TEST (Meters, ClipReductionAndItsHold)
     EXPECT_NE (p->getMeters().resetTimeMs(), 0u);
 
     feed (*p, stereoSine (512, 1000.0, 192000.0, 1.5f));
-    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), 3.52f, 0.05f);
+    EXPECT_NEAR (p->getMeters().clipReductionHoldDb(), softer, 0.05f);
     EXPECT_LE (p->getMeters().inputPeakHold(), 1.5f); // fresh, not 2.0 decayed
     EXPECT_GT (p->getMeters().inputPeakHold(), 1.4f);
 }

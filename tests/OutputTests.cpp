@@ -1,6 +1,7 @@
 #include "ProgramMaterial.h"
 #include "TestHelpers.h"
 #include "engine/ClipCurves.h"
+#include "engine/ClipResidualFilter.h"
 #include "engine/DspMath.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/Oversamplers.h"
@@ -42,6 +43,8 @@ void expectDelayed (const Signal& in, const Signal& out, int delay, float tolera
             ASSERT_NEAR (out[ch][i], in[ch][i - (size_t) delay], tolerance) << "channel " << ch << " sample " << i;
 }
 
+constexpr double oneXRate = 768000.0; // "Auto" runs the clipper without oversampling here
+
 std::unique_ptr<OrvanProcessor> neutralProcessor (double sampleRate, int os)
 {
     auto p = makeProcessor (sampleRate);
@@ -52,15 +55,21 @@ std::unique_ptr<OrvanProcessor> neutralProcessor (double sampleRate, int os)
 }
 } // namespace
 
+// "Auto" runs the clipper at about 768 kHz whatever the rate, so a master is alike at every rate.
 TEST (Oversampling, AutoFactorBySampleRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 2 }, { 48000.0, 2 },  { 50000.0, 2 },  { 88200.0, 1 },
-                                             { 96000.0, 1 }, { 100000.0, 1 }, { 176400.0, 0 }, { 192000.0, 0 } };
-    for (const auto& [sr, index] : cases)
-        EXPECT_EQ (oversamplingIndexFor (0, sr), index) << sr;
+    const std::pair<double, int> cases[] = { { 44100.0, 16 }, { 48000.0, 16 }, { 50000.0, 16 }, { 88200.0, 8 },
+                                             { 96000.0, 8 },  { 100000.0, 8 }, { 176400.0, 4 }, { 192000.0, 4 },
+                                             { 384000.0, 2 }, { 768000.0, 1 } };
+    for (const auto& [sr, factor] : cases)
+    {
+        auto p = makeProcessor (sr);
+        processSignal (*p, program (512, sr, 0.1f), 512);
+        EXPECT_EQ (p->getOversamplingFactor(), factor) << sr;
+    }
     for (int os = 1; os <= 3; ++os)
-        EXPECT_EQ (oversamplingIndexFor (os, 192000.0), os);
-    EXPECT_EQ (oversamplingIndexFor (7, 48000.0), 2); // anything else counts as "Auto"
+        EXPECT_EQ (oversamplingIndexFor (os, 768000.0), os);
+    EXPECT_EQ (oversamplingIndexFor (7, 48000.0), autoOversamplingSlot); // anything else counts as "Auto"
 }
 
 TEST (Oversampling, ReportedLatencies)
@@ -72,30 +81,24 @@ TEST (Oversampling, ReportedLatencies)
     EXPECT_EQ (p->getOversamplerLatency (1), 49);
     EXPECT_EQ (p->getOversamplerLatency (2), 61);
     EXPECT_EQ (p->getOversamplerLatency (3), 65);
-    for (int os = 1; os <= 3; ++os)
+    // "Auto" is the 4x oversampler with the refined clipper's 8 samples at 4x on top.
+    EXPECT_EQ (p->getOversamplerLatency (autoOversamplingSlot), 61 + 2);
+    for (int os = 0; os <= 3; ++os)
     {
         auto q = neutralProcessor (48000.0, os);
-        EXPECT_EQ (q->getLatencySamples(), 240 + 74 + q->getOversamplerLatency (os));
+        EXPECT_EQ (q->getLatencySamples(), 240 + 74 + q->getOversamplerLatency (oversamplingIndexFor (os, 48000.0)));
     }
-    EXPECT_EQ (makeProcessor (192000.0)->getLatencySamples(), 1034);
-}
-
-TEST (Oversampling, AutoToFourTimesAtFortyEightKilohertzChangesNothing)
-{
-    auto p = makeProcessor (48000.0);
-    processSignal (*p, program (512, 48000.0, 0.1f), 512);
-    const int latency = p->getLatencySamples();
-    setParam (*p, ParamID::os, 2.0f);
-    processSignal (*p, program (512, 48000.0, 0.1f), 512);
-    p->handleAsyncUpdate();
-    EXPECT_EQ (p->getLatencySamples(), latency);
-    EXPECT_EQ (p->getOversamplingFactor(), 4);
+    // Above 50 kHz the clipper's residual filter adds its delay, and the safety limiter holds for a time.
+    const double high = 192000.0;
+    EXPECT_EQ (makeProcessor (high)->getLatencySamples(),
+               960 - 1 + SafetyLimiter::delaySamplesFor (high) + makeProcessor (high)->getOversamplerLatency (autoOversamplingSlot)
+                   + (int) ClipResidualFilter::designLowPass (high).size() / 2);
 }
 
 TEST (OutputStage, NeutralSettingsAreAPureDelayAtOneTimes)
 {
-    auto p = neutralProcessor (192000.0, 0);
-    const auto x = program (40000, 192000.0, 0.9f);
+    auto p = neutralProcessor (oneXRate, 0);
+    const auto x = program (40000, oneXRate, 0.9f);
     expectDelayed (x, processSignal (*p, x, 512), p->getLatencySamples(), 0.0f);
 }
 
@@ -163,11 +166,11 @@ TEST (OutputStage, HostBypassTakesTheSameDelayedPath)
 
 TEST (OutputStage, DeltaIsSilentWhenNothingIsRemoved)
 {
-    auto p = makeProcessor (192000.0);
+    auto p = makeProcessor (oneXRate);
     setParam (*p, ParamID::engine, 0.0f);
     setParam (*p, ParamID::delta, 1.0f);
-    p->prepareToPlay (192000.0, 512);
-    const auto x = program (20000, 192000.0, 0.4f);
+    p->prepareToPlay (oneXRate, 512);
+    const auto x = program (20000, oneXRate, 0.4f);
     const auto out = processSignal (*p, x, 512);
     EXPECT_EQ (peakOf (out[0]), 0.0f);
     EXPECT_EQ (peakOf (out[1]), 0.0f);
@@ -176,7 +179,7 @@ TEST (OutputStage, DeltaIsSilentWhenNothingIsRemoved)
 TEST (OutputStage, MasterLimpioDeltaIsSilentAndMixZeroIsTheDryThroughTheBandPhase)
 {
     // Glue off and peaks under every threshold: what the engine does is the band split's all-pass.
-    const double sr = 192000.0;
+    const double sr = oneXRate;
     const auto x = program (20000, sr, 0.4f);
     auto setUp = [&] (float delta, float mix) {
         auto p = makeProcessor (sr);
@@ -207,43 +210,50 @@ TEST (OutputStage, MasterLimpioDeltaIsSilentAndMixZeroIsTheDryThroughTheBandPhas
 TEST (OutputStage, DeltaTakesTheOutputGainAndStaysAtOrUnderTheCeiling)
 {
     // What the clipper removes at high drive is far louder than the program: "Solo recorte" is held
-    // at the ceiling, whatever the drive and the output gain, and left exact wherever it is under.
-    const auto x = program (20000, 48000.0, 0.9f);
+    // at the ceiling in true peak, after the output gain too, and left exact where it stays under.
+    const double sr = 48000.0;
+    const auto x = program (20000, sr, 0.9f);
     constexpr float quietOutput = -24.0f; // the reference: the same delta, all of it under the ceiling
     const struct
     {
         float drive, ceiling, output;
-    } cases[] = { { 12.0f, -12.0f, 0.0f }, { 24.0f, -1.0f, 12.0f }, { 24.0f, -0.1f, 0.0f } };
+        bool staysUnder; // the delta at this output gain stays under the ceiling all along
+    } cases[] = { { 12.0f, -12.0f, 0.0f, false }, { 24.0f, -1.0f, 12.0f, false }, { 24.0f, -0.1f, 0.0f, false },
+                  { 3.0f, -0.1f, 6.0f, true } };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "drive " << c.drive << ", ceiling " << c.ceiling << ", output " << c.output);
         Signal outputs[2];
+        int latency = 0;
         for (int i = 0; i < 2; ++i)
         {
-            auto p = makeProcessor (48000.0);
+            auto p = makeProcessor (sr);
             setParam (*p, ParamID::engine, 0.0f);
             setParam (*p, ParamID::drive, c.drive);
             setParam (*p, ParamID::ceiling, c.ceiling);
             setParam (*p, ParamID::delta, 1.0f);
             setParam (*p, ParamID::output, i == 0 ? quietOutput : c.output);
-            p->prepareToPlay (48000.0, 512);
+            p->prepareToPlay (sr, 512);
             outputs[i] = processSignal (*p, x, 512);
+            latency = p->getLatencySamples();
         }
-        // The ceiling as the parameter stores it, to float rounding.
-        const float ceiling = dbToGain (c.ceiling) * (1.0f + 1e-6f), gain = dbToGain (c.output) / dbToGain (quietOutput);
-        int held = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < x[0].size(); ++i)
-            {
-                const float quiet = outputs[0][(size_t) ch][i], loud = outputs[1][(size_t) ch][i];
-                ASSERT_LT (std::abs (quiet), ceiling);
-                ASSERT_LE (std::abs (loud), ceiling) << c.drive << " dB drive, sample " << i;
-                if (std::abs (quiet * gain) < 0.99f * ceiling)
-                {
-                    ASSERT_NEAR (loud, quiet * gain, 1e-5f * ceiling) << c.drive << " dB drive, sample " << i;
-                }
-                held += std::abs (loud) > 0.9999f * ceiling ? 1 : 0;
-            }
-        EXPECT_GT (held, 0) << c.drive; // the removed part did reach the ceiling
+        const double ceiling = dbToGain (c.ceiling);
+        Signal loud = outputs[1];
+        for (auto& channel : loud) // as a file of it starts, where the program does
+            channel.erase (channel.begin(), channel.begin() + latency);
+        EXPECT_LE (std::max (referenceTruePeak (loud[0]), referenceTruePeak (loud[1])), ceiling);
+        EXPECT_LE (bs1770TruePeak (loud, sr), ceiling);
+        const float gain = dbToGain (c.output) / dbToGain (quietOutput);
+        if (c.staysUnder)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < x[0].size(); ++i)
+                    ASSERT_NEAR (outputs[1][(size_t) ch][i], outputs[0][(size_t) ch][i] * gain, 1e-5f * (float) ceiling) << i;
+        }
+        else
+        {
+            EXPECT_GT (std::max (peakOf (loud[0]), peakOf (loud[1])), 0.9f * ceiling); // it did reach the ceiling
+        }
     }
 }
 
@@ -270,8 +280,8 @@ TEST (OutputStage, DeltaOfWhatIsNeverClippedIsSilentAtEveryFactor)
 {
     // Full-band noise far under the ceiling: nothing is removed, so delta must be silent, up to the
     // rounding of two ways of computing the same filters, and the clip meters must read nothing.
-    for (double sr : { 44100.0, 48000.0 })
-        for (int os = 1; os <= 3; ++os)
+    for (double sr : { 44100.0, 48000.0, 96000.0 })
+        for (int os = 0; os <= 3; ++os)
             for (float engine : { 0.0f, 1.0f })
             {
                 SCOPED_TRACE (juce::String (sr) + " Hz, os " + juce::String (os) + ", engine " + juce::String (engine));
@@ -360,22 +370,30 @@ TEST (SafetyLimiter, CatchesAnInterSamplePeakBetweenSamplesUnderTheThreshold)
     EXPECT_GT (peakOut, 0.995f * ceiling / std::sqrt (2.0f) * 0.97f);
 }
 
-TEST (SafetyLimiter, ClickIsMetAHoldLengthEarly)
+// The hold is a time: a peak is met as early, and shaped alike, at every sample rate.
+TEST (SafetyLimiter, ClickIsMetAHoldLengthEarlyAtEveryRate)
 {
-    SafetyLimiter limiter;
-    limiter.prepare (48000.0, 64);
-    const int click = 500;
-    const float level = 0.001f; // a quiet carrier makes the gain visible at the output
-    std::vector<float> x (4000, level);
-    x[(size_t) click] = 1.0f;
-    const auto out = limit (limiter, x, 1.0f);
-    // The gain falls over a hold length before the interval that ends with the click comes out.
-    const int clickOut = click + SafetyLimiter::delaySamples, early = SafetyLimiter::holdSamples;
-    for (int n = SafetyLimiter::delaySamples; n < clickOut - early; ++n)
-        ASSERT_EQ (out[(size_t) n], level) << n;
-    EXPECT_LT (out[(size_t) (clickOut - early + 1)], level);
-    EXPECT_LE (out[(size_t) clickOut], 0.995f + 1e-6f);
-    EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus the hold
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        SafetyLimiter limiter;
+        limiter.prepare (rate, 64);
+        const int delay = limiter.getDelaySamples(), early = limiter.getHoldSamples();
+        EXPECT_NEAR (early / rate, 56.0 / 48000.0, 0.5 / rate);
+        EXPECT_EQ (delay, SafetyLimiter::delaySamplesFor (rate));
+        const int click = 500;
+        const float level = 0.001f; // a quiet carrier makes the gain visible at the output
+        std::vector<float> x ((size_t) (0.1 * rate), level);
+        x[(size_t) click] = 1.0f;
+        const auto out = limit (limiter, x, 1.0f);
+        // The gain falls over a hold length before the interval that ends with the click comes out.
+        const int clickOut = click + delay;
+        for (int n = delay; n < clickOut - early; ++n)
+            ASSERT_EQ (out[(size_t) n], level) << n;
+        EXPECT_LT (out[(size_t) (clickOut - early + 1)], level);
+        EXPECT_LE (out[(size_t) clickOut], 0.995f + 1e-6f);
+        EXPECT_NEAR (out.back(), level, level * 0.01f); // recovered after about 60 ms plus the hold
+    }
 }
 
 // Blocks that need no estimate, once the gains rest at 1, take a shorter way through; the samples
@@ -418,16 +436,24 @@ TEST (SafetyLimiter, TruePeaksOfALoudProgramStayUnderTheCeiling)
     const auto program = makeProgramMaterial (48000.0, 1.0);
     const Signal in { { program.getReadPointer (0), program.getReadPointer (0) + program.getNumSamples() },
                       { program.getReadPointer (1), program.getReadPointer (1) + program.getNumSamples() } };
+    // Each oversampling choice at 48 kHz ("Auto": 16x where it clips), and 1x, which only "Auto" above
+    // 400 kHz runs: there the program plays 16 times as fast.
+    const struct
+    {
+        double rate;
+        float os;
+        int factor;
+    } choices[] = { { 48000.0, 1.0f, 2 }, { 48000.0, 2.0f, 4 }, { 48000.0, 3.0f, 8 }, { 48000.0, 0.0f, 16 }, { 768000.0, 0.0f, 1 } };
     for (float engine : { 0.0f, 1.0f })
-        for (int factor : { 1, 2, 4, 8 })
+        for (const auto& choice : choices)
             for (float drive : { 6.0f, 12.0f })
                 for (float ceilingDb : { -0.1f, -1.0f })
                 {
-                    // 1x only happens with "Auto" above 100 kHz; there the program plays at four times the speed.
-                    const double sr = factor == 1 ? 192000.0 : 48000.0;
+                    const double sr = choice.rate;
+                    const int factor = choice.factor;
                     auto p = makeProcessor (sr);
                     setParam (*p, ParamID::engine, engine);
-                    setParam (*p, ParamID::os, factor == 1 ? 0.0f : (float) (factor == 2 ? 1 : factor == 4 ? 2 : 3));
+                    setParam (*p, ParamID::os, choice.os);
                     setParam (*p, ParamID::drive, drive);
                     setParam (*p, ParamID::ceiling, ceilingDb);
                     p->prepareToPlay (sr, 512);

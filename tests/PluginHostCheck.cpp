@@ -36,7 +36,7 @@ int checkInstance (juce::AudioPluginInstance& plugin, const juce::String& format
     }
     // Hosts hear of latency changes through messages (VST3) or the latency port after a run (LV2).
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    if (plugin.getLatencySamples() != 375) // 5 ms look-ahead + 74 + the 4x oversampler at 48 kHz
+    if (plugin.getLatencySamples() != 377) // 5 ms look-ahead + 74 + "Auto" at 48 kHz (4x, refined to 16x)
         return fail (format + ": latency " + juce::String (plugin.getLatencySamples()));
     std::cout << format << ": loaded \"" << plugin.getName() << "\" with " << plugin.getParameters().size()
               << " parameters, latency " << plugin.getLatencySamples() << " samples" << std::endl;

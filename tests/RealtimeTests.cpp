@@ -147,7 +147,7 @@ TEST (Realtime, LatencyChangeReachesTheHostThroughTheMessageLoop)
     fill (buffer, 0);
     setParam (*p, ParamID::os, 3.0f);
     EXPECT_EQ (allocationsDuring (*p, buffer), 0);
-    EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (2)); // not inside the callback
+    EXPECT_EQ (p->getLatencySamples(), 240 + 74 + p->getOversamplerLatency (autoOversamplingSlot)); // not inside the callback
 
     // The asynchronous update brings the change to the host; wait for it (bounded), as a host's loop would run.
     const auto expected = 240 + 74 + p->getOversamplerLatency (3);

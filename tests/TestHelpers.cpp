@@ -4,6 +4,7 @@
 #include "state/SettingsFiles.h"
 
 #include <ebur128.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cmath>
@@ -222,5 +223,83 @@ float peakOf (const std::vector<float>& x, int start, int end)
     for (int i = start; i < end; ++i)
         p = std::max (p, std::abs (x[(size_t) i]));
     return p;
+}
+const double windowGainDb = 20.0 * std::log10 ((1 << 15) * 0.27105140069342);
+
+std::vector<double> spectrumDb (const std::vector<float>& x, int from)
+{
+    constexpr int order = 15, n = 1 << order;
+    const double a[] = { 0.27105140069342, -0.43329793923448, 0.21812299954311, -0.06592544638803,
+                         0.01081174209837, -0.00077658482522, 0.00001388721735 };
+    std::vector<float> data (2 * n, 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        double w = 0.0;
+        for (int k = 0; k < 7; ++k)
+            w += a[k] * std::cos (2.0 * M_PI * k * i / n);
+        data[(size_t) i] = (float) (w * x[(size_t) (from + i)]);
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+    std::vector<double> db ((size_t) n / 2);
+    for (int i = 0; i < n / 2; ++i)
+        db[(size_t) i] = 20.0 * std::log10 (data[(size_t) i] + 1e-30);
+    return db;
+}
+
+namespace
+{
+    struct Partial
+    {
+        double hz, amplitude, phase;
+    };
+
+    /** count partials spread evenly in log frequency between low and high, 1/sqrt(f), summing to 1. */
+    std::vector<Partial> partials (int count, double low, double high, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        std::vector<Partial> p;
+        double sum = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double hz = low * std::pow (high / low, unit (rng));
+            p.push_back ({ hz, 1.0 / std::sqrt (hz / low), unit (rng) * 2.0 * M_PI });
+            sum += p.back().amplitude;
+        }
+        for (auto& q : p)
+            q.amplitude /= sum;
+        return p;
+    }
+
+    double sumOf (const std::vector<Partial>& p, double t, double phase)
+    {
+        double v = 0.0;
+        for (const auto& q : p)
+            v += q.amplitude * std::sin (2.0 * M_PI * q.hz * t + q.phase + phase);
+        return v;
+    }
+} // namespace
+
+std::vector<std::vector<float>> rateIndependentProgram (double sampleRate, double seconds)
+{
+    const int n = (int) (seconds * sampleRate);
+    std::vector<std::vector<float>> x (2, std::vector<float> ((size_t) n));
+    const auto snare = partials (40, 180.0, 12000.0, 7);
+    const auto hats = partials (30, 6000.0, 16000.0, 11);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / sampleRate;
+            const double beat = std::fmod (t, 0.5), hit = std::fmod (t + 0.25, 0.5), tick = std::fmod (t, 0.125);
+            double v = 0.6 * std::exp (-beat * 18.0) * std::sin (2.0 * M_PI * 55.0 * beat * (1.0 + 2.0 * std::exp (-beat * 40.0)));
+            v += 0.25 * std::sin (2.0 * M_PI * 41.2 * t + ch);
+            v += 1.2 * sumOf (snare, hit, ch) * std::exp (-hit * 25.0) * (1.0 - std::exp (-hit / 0.0005));
+            v += 0.5 * sumOf (hats, tick, 2 * ch) * std::exp (-tick * 60.0) * (1.0 - std::exp (-tick / 0.0003));
+            const double w = 2.0 * M_PI * 330.0 * t;
+            v += 0.18 * (0.6 + 0.4 * std::sin (2.0 * M_PI * 0.7 * t)) * (std::cos (w + ch) + 0.5 * std::cos (2.0 * w + 2.0 * ch));
+            const double fade = std::min (1.0, t / 0.02);
+            x[(size_t) ch][(size_t) i] = (float) (v * fade * fade * (3.0 - 2.0 * fade));
+        }
+    return x;
 }
 } // namespace orvan::test

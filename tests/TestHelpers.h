@@ -50,6 +50,18 @@ struct Bs1770Figures
 };
 Bs1770Figures bs1770Figures (const std::vector<std::vector<float>>& x, double sampleRate);
 
+/** The gain of spectrumDb's window at a bin's centre, in dB: a full-scale sine reads this. */
+extern const double windowGainDb;
+
+/** Levels in dB of a 2^15-point FFT of x from `from` on, through a 7-term Blackman-Harris window
+    (side lobes near -160 dB, so lines far below the fundamental stay visible). */
+std::vector<double> spectrumDb (const std::vector<float>& x, int from);
+
+/** The same music at any rate: drums, bass, an asymmetric lead and hats, every part a sum of sines
+    and smooth envelopes, so each rate holds the same continuous signal (nothing above 16.5 kHz). It
+    fades in over 20 ms, as a song starts. */
+std::vector<std::vector<float>> rateIndependentProgram (double sampleRate, double seconds);
+
 /** Delivers every message waiting on the message queue, as a host's loop would. */
 void runMessageLoop();
 

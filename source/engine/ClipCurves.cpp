@@ -112,21 +112,48 @@ namespace
     }
 
     // The gains of a stretch of pairs are worked out first and applied after, so that each loop
-    // is straight-line code the compiler vectorises.
+    // is straight-line code the compiler vectorises. With a DC balance, stretches end where its
+    // chunks end, and the pairs are offset first.
     template <int shape, bool perChannel, bool linked>
-    ORVAN_VECTORISED void clipRun (float* left, float* right, int numSamples, ClipContext& context) noexcept
+    ORVAN_VECTORISED void clipRun (float* left, float* right, int numSamples, ClipContext& context,
+                                   ClipDcBalance* balance) noexcept
     {
         const ClipContext ctx = context; // a local copy cannot alias the samples
-        constexpr int stretch = 64;
-        float gainL[stretch], gainR[stretch];
+        constexpr int stretch = ClipDcBalance::chunkLength;
+        float gainL[stretch], gainR[stretch], cutL[stretch], cutR[stretch];
         // Peaks are kept per position in the stretch: a running maximum across positions would be
         // a reduction, which the compiler does not vectorise for floats.
         float before[stretch] {}, after[stretch] {};
-        for (int start = 0; start < numSamples; start += stretch)
+        float quietPeak = 0.0f; // of the stretches that passed as they were
+        for (int start = 0; start < numSamples;)
         {
-            const int count = std::min (stretch, numSamples - start);
+            int count = std::min (stretch, numSamples - start);
             float* l = left + start;
             float* r = right + start;
+            if (balance != nullptr)
+            {
+                count = std::min (count, balance->toChunkEnd());
+                if (! balance->isIdle())
+                {
+                    const float* offsetL = balance->offsets (0);
+                    const float* offsetR = balance->offsets (1);
+                    for (int i = 0; i < count; ++i)
+                    {
+                        l[i] += offsetL[i];
+                        r[i] += offsetR[i];
+                    }
+                }
+            }
+            // A stretch that stays under the pass threshold passes as it is.
+            const float stretchPeak = std::max (vectormath::peakMagnitude (l, count), vectormath::peakMagnitude (r, count));
+            if (stretchPeak <= ctx.passThreshold)
+            {
+                quietPeak = std::max (quietPeak, stretchPeak);
+                if (balance != nullptr)
+                    balance->advance (count, nullptr, nullptr);
+                start += count;
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 before[i] = std::max (before[i], std::max (std::abs (l[i]), std::abs (r[i])));
@@ -134,11 +161,19 @@ namespace
             }
             for (int i = 0; i < count; ++i)
             {
-                l[i] *= gainL[i];
-                r[i] *= gainR[i];
-                after[i] = std::max (after[i], std::max (std::abs (l[i]), std::abs (r[i])));
+                const float yl = l[i] * gainL[i], yr = r[i] * gainR[i];
+                cutL[i] = l[i] - yl;
+                cutR[i] = r[i] - yr;
+                l[i] = yl;
+                r[i] = yr;
+                after[i] = std::max (after[i], std::max (std::abs (yl), std::abs (yr)));
             }
+            if (balance != nullptr)
+                balance->advance (count, cutL, cutR);
+            start += count;
         }
+        context.peakBefore = std::max (context.peakBefore, quietPeak);
+        context.peakAfter = std::max (context.peakAfter, quietPeak);
         for (int i = 0; i < stretch; ++i)
         {
             context.peakBefore = std::max (context.peakBefore, before[i]);
@@ -147,17 +182,102 @@ namespace
     }
 
     template <int shape>
-    void clipWithShape (float* left, float* right, int numSamples, ClipContext& ctx) noexcept
+    void clipWithShape (float* left, float* right, int numSamples, ClipContext& ctx, ClipDcBalance* balance) noexcept
     {
         const bool perChannel = ctx.link < 1.0f, linked = ctx.link > 0.001f;
         if (perChannel && linked)
-            clipRun<shape, true, true> (left, right, numSamples, ctx);
+            clipRun<shape, true, true> (left, right, numSamples, ctx, balance);
         else if (perChannel)
-            clipRun<shape, true, false> (left, right, numSamples, ctx);
+            clipRun<shape, true, false> (left, right, numSamples, ctx, balance);
         else
-            clipRun<shape, false, true> (left, right, numSamples, ctx);
+            clipRun<shape, false, true> (left, right, numSamples, ctx, balance);
     }
+
+    constexpr double dcBalanceSeconds = 0.05;
+    constexpr float dcBalanceSettled = 1e-9f; // an offset this small, with nothing cut, is none
 } // namespace
+
+void ClipDcBalance::setRate (double clipRate) noexcept
+{
+    keep = std::exp (-1.0 / (dcBalanceSeconds * clipRate));
+    // The chunk under way ends here, so that chunks start afresh at the new rate.
+    if (filled > 0)
+    {
+        for (auto& channel : cuts)
+            std::fill (channel + filled, channel + chunkLength, 0.0f);
+        endChunk();
+    }
+}
+
+void ClipDcBalance::reset() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state[ch] = 0.0;
+        std::fill (current[ch], current[ch] + chunkLength, 0.0f);
+    }
+    idle = true;
+    cutSomething = false;
+    filled = 0;
+}
+
+float ClipDcBalance::largestOffset() const noexcept
+{
+    // With nothing cut the low-pass only decays from its state, and this chunk's offsets are known.
+    float largest = (float) std::max (std::abs (state[0]), std::abs (state[1]));
+    if (! idle)
+        for (int ch = 0; ch < 2; ++ch)
+            for (float b : current[ch])
+                largest = std::max (largest, std::abs (b));
+    return largest;
+}
+
+void ClipDcBalance::advance (int count, const float* cutLeft, const float* cutRight) noexcept
+{
+    count = std::min (count, toChunkEnd()); // callers stop at the chunk's end
+    const float* from[2] = { cutLeft, cutRight };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* to = cuts[ch] + filled;
+        if (from[ch] == nullptr)
+        {
+            std::fill (to, to + count, 0.0f);
+            continue;
+        }
+        std::copy (from[ch], from[ch] + count, to);
+        cutSomething = cutSomething || vectormath::peakMagnitude (to, count) > 0.0f;
+    }
+    filled += count;
+    if (filled >= chunkLength)
+        endChunk();
+}
+
+void ClipDcBalance::endChunk() noexcept
+{
+    filled = 0;
+    if (! cutSomething && std::abs (state[0]) < dcBalanceSettled && std::abs (state[1]) < dcBalanceSettled)
+    {
+        // Nothing left to follow: exactly no offset, so that unclipped material passes bit for bit.
+        state[0] = state[1] = 0.0;
+        if (! idle)
+            for (auto& channel : current)
+                std::fill (channel, channel + chunkLength, 0.0f);
+        idle = true;
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double y = state[ch];
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            y = cuts[ch][i] + (y - cuts[ch][i]) * keep;
+            current[ch][i] = (float) y;
+        }
+        state[ch] = y;
+    }
+    idle = false;
+    cutSomething = false;
+}
 
 CurveConstants curveConstants (int shape, float ceiling, float knee) noexcept
 {
@@ -211,14 +331,14 @@ ClipContext::ClipContext (int shapeIndex, float kneeAmount, float ceilingGain, f
 {
 }
 
-void clipBlock (float* left, float* right, int numSamples, ClipContext& ctx) noexcept
+void clipBlock (float* left, float* right, int numSamples, ClipContext& ctx, ClipDcBalance* balance) noexcept
 {
     switch (ctx.shape)
     {
-        case shapeHard: clipWithShape<shapeHard> (left, right, numSamples, ctx); break;
-        case shapeRound: clipWithShape<shapeRound> (left, right, numSamples, ctx); break;
-        case shapeTape: clipWithShape<shapeTape> (left, right, numSamples, ctx); break;
-        default: clipWithShape<shapeSoft> (left, right, numSamples, ctx); break;
+        case shapeHard: clipWithShape<shapeHard> (left, right, numSamples, ctx, balance); break;
+        case shapeRound: clipWithShape<shapeRound> (left, right, numSamples, ctx, balance); break;
+        case shapeTape: clipWithShape<shapeTape> (left, right, numSamples, ctx, nullptr); break; // its own DC blocker follows
+        default: clipWithShape<shapeSoft> (left, right, numSamples, ctx, balance); break;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/Biquad.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvan
 {
 enum ClipShape
@@ -51,11 +54,52 @@ struct ClipContext
     bool clippingActive() const noexcept { return peakBefore > 1.003f * peakAfter; }
 };
 
+/** Keeps the symmetric curves from leaving DC. Clipping cuts an asymmetric waveform more on one side,
+    so what it cuts has a mean, and the output the opposite one. The clipper adds to its input an
+    offset that follows what it cuts through a one-pole low-pass of 50 ms, y = clip (x + b) with
+    b = lowPass (x + b - y), which moves the clipping until the output has none. The output never
+    leaves the ceiling, and nothing is offset while nothing has been clipped. The low-pass runs a
+    chunk of chunkLength samples behind, so that the clipping of a chunk does not wait on itself;
+    chunks are counted from reset, so the result does not depend on block sizes. */
+class ClipDcBalance
+{
+public:
+    static constexpr int chunkLength = 64;
+
+    /** The rate the clipper runs at (the oversampled rate); keeps the offsets, ends the chunk under way. */
+    void setRate (double clipRate) noexcept;
+    void reset() noexcept;
+
+    /** Samples to the end of the current chunk (1..chunkLength). */
+    int toChunkEnd() const noexcept { return chunkLength - filled; }
+    /** True while every offset of the current chunk is 0. */
+    bool isIdle() const noexcept { return idle; }
+    /** A channel's offsets for the rest of the current chunk. */
+    const float* offsets (int channel) const noexcept { return current[channel] + filled; }
+    /** No offset until the next cut is larger than this. */
+    float largestOffset() const noexcept;
+
+    /** count samples of the chunk were clipped, cutting these amounts (input less output) from each
+        channel; nullptr where nothing was cut. */
+    void advance (int count, const float* cutLeft, const float* cutRight) noexcept;
+
+private:
+    void endChunk() noexcept;
+
+    double keep = 1.0; // per sample
+    double state[2] {};
+    float current[2][chunkLength] {}; // the offsets in use in this chunk
+    float cuts[2][chunkLength] {}; // what this chunk has cut so far
+    bool idle = true, cutSomething = false;
+    int filled = 0;
+};
+
 /** Clips one stereo pair in place (with stereo link) and updates the context's peaks. */
 void clipPair (float& left, float& right, ClipContext& context) noexcept;
 
-/** Clips a block of stereo pairs in place; the same result as clipPair on each pair in turn. */
-void clipBlock (float* left, float* right, int numSamples, ClipContext& context) noexcept;
+/** Clips a block of stereo pairs in place; the same result as clipPair on each pair in turn, unless a
+    DC balance (for the symmetric shapes) offsets them. */
+void clipBlock (float* left, float* right, int numSamples, ClipContext& context, ClipDcBalance* balance = nullptr) noexcept;
 
 /** Removes the DC offset the asymmetric tape curve leaves: a 6 Hz first-order high-pass per channel. */
 class TapeDcBlocker

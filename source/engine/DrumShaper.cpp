@@ -29,9 +29,10 @@ namespace
     constexpr float onsetRatio = 2.0f;
     constexpr float onsetFastReleaseMs = 10.0f;
     constexpr float onsetSlowAttackMs = 10.0f, onsetSlowReleaseMs = 50.0f;
-    constexpr float gainSmoothingSamples = 12.5f; // the gains follow their targets over this many samples at any rate
-    constexpr float gainSmoothing = 1.0f / gainSmoothingSamples;
-    constexpr float onsetRelease = 0.5f; // per sample: the tail gain is gone within a few samples of a hit
+    // Steps of the gains' followers at 48 kHz (made times at other rates): the gains follow their
+    // targets over 12.5 samples (0.26 ms), and the tail gain is gone within a few samples of a hit.
+    constexpr double gainSmoothingAt48k = 1.0 / 12.5;
+    constexpr double onsetReleaseAt48k = 0.5;
     constexpr float settledGain = 1e-6f;
 
     float msCoefficient (double ms, double sampleRate)
@@ -44,6 +45,8 @@ namespace
 void DrumShaper::prepare (double sr) noexcept
 {
     sampleRate = sr;
+    gainSmoothing = (float) stepAtRate (gainSmoothingAt48k, sr);
+    onsetRelease = (float) stepAtRate (onsetReleaseAt48k, sr);
     reset();
 }
 

@@ -59,6 +59,7 @@ private:
     float fastAttackCoeff = 0.0f, slowAttackCoeff = 0.0f, releaseCoeff = 0.0f;
     float shortReleaseCoeff = 0.0f, longReleaseCoeff = 0.0f;
     float punch = 0.0f, body = 0.0f;
+    float gainSmoothing = 0.08f, onsetRelease = 0.5f; // the gains' follower steps per sample
     float gain = 1.0f, bodyGain = 1.0f;
 };
 } // namespace orvan

@@ -28,10 +28,26 @@ inline float onePoleCoefficient (double tauSeconds, double sampleRate) noexcept
     return (float) std::exp (-1.0 / (tauSeconds * sampleRate));
 }
 
-/** Coefficient of a one-pole average whose time constant is a number of samples, whatever the rate. */
+/** Coefficient of a one-pole average whose time constant is a number of samples. */
 constexpr double perSampleKeep (double timeConstantSamples) noexcept
 {
     return 1.0 - 1.0 / timeConstantSamples;
+}
+
+/** The rate at which the per-sample constants below were tuned. */
+constexpr double tuningRate = 48000.0;
+
+/** A per-sample keep factor that was tuned at tuningRate, made a time: the same decay per second
+    at any rate, and exactly the tuned factor at tuningRate. */
+inline double keepAtRate (double keepAtTuningRate, double sampleRate) noexcept
+{
+    return std::pow (keepAtTuningRate, tuningRate / sampleRate);
+}
+
+/** The step of a one-pole follower (x += (target - x) * step) tuned at tuningRate, at another rate. */
+inline double stepAtRate (double stepAtTuningRate, double sampleRate) noexcept
+{
+    return 1.0 - keepAtRate (1.0 - stepAtTuningRate, sampleRate);
 }
 
 /** Nearest integer with halves rounded away from zero. */

@@ -1,5 +1,6 @@
 #include "engine/HalfBandOversampler.h"
 
+#include "engine/FirRun.h"
 #include "engine/VectorMath.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -200,10 +201,11 @@ void FractionalDelay::process (int channel, float* samples, int numSamples) noex
     std::copy (x + numSamples, x + numSamples + past, x);
 }
 
-void HalfBandOversampler::prepare (int stageCount, int maxBlockSize)
+void HalfBandOversampler::prepare (int stageCount, int maxBlockSize, int delayAtTopRate)
 {
     numStages = juce::jlimit (1, maxStages, stageCount);
     maxBlock = maxBlockSize;
+    topRateDelay = std::max (0, delayAtTopRate);
     uncompensatedLatency = 0.0f;
     int order = 1;
     for (int s = 0; s < numStages; ++s)
@@ -216,6 +218,7 @@ void HalfBandOversampler::prepare (int stageCount, int maxBlockSize)
         order *= 2;
         uncompensatedLatency += stages[(size_t) s].getLatencyInSamples() / (float) order;
     }
+    uncompensatedLatency += (float) topRateDelay / (float) order;
 
     // Integer latency: a fractional delay that tops the latency up to the next whole sample.
     fractionalDelaySamples = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
@@ -282,11 +285,17 @@ std::vector<float> HalfBandOversampler::stagesImpulseResponse() const
     probe.reset();
     std::vector<float> response;
     std::vector<float> block ((size_t) maxBlock, 0.0f);
+    const int topLength = maxBlock * getFactor();
+    std::vector<float> topDelayLine ((size_t) (topRateDelay + topLength), 0.0f);
     block[0] = 1.0f;
     while ((int) response.size() < length)
     {
         probe.processUp (block.data(), block.data(), maxBlock);
         std::fill (block.begin(), block.end(), 0.0f);
+        float* top = probe.getUpSampled (0);
+        std::copy (top, top + topLength, topDelayLine.begin() + topRateDelay);
+        std::copy (topDelayLine.begin(), topDelayLine.begin() + topLength, top);
+        std::copy (topDelayLine.begin() + topLength, topDelayLine.end(), topDelayLine.begin());
         probe.processDownStages (0, block.data(), maxBlock);
         response.insert (response.end(), block.begin(), block.end());
         std::fill (block.begin(), block.end(), 0.0f);
@@ -297,45 +306,6 @@ std::vector<float> HalfBandOversampler::stagesImpulseResponse() const
     return response;
 }
 
-namespace
-{
-    /** out[i] = sum over j of x[i + j] × taps[j] (the taps reversed), for a run of outputs. */
-    inline void firRun (const float* x, const float* taps, int length, float* sums) noexcept
-    {
-        float acc[run] {};
-        for (int j = 0; j < length; ++j)
-        {
-            const float c = taps[j];
-            const float* in = x + j;
-            for (int lane = 0; lane < run; ++lane)
-                acc[lane] += in[lane] * c;
-        }
-        std::copy (acc, acc + run, sums);
-    }
-
-    /** The same for symmetric taps, adding each mirrored pair of inputs before one multiplication. */
-    inline void symmetricFirRun (const float* x, const float* taps, int length, float* sums) noexcept
-    {
-        float acc[run] {};
-        const int pairs = length / 2;
-        for (int j = 0; j < pairs; ++j)
-        {
-            const float c = taps[j];
-            const float* older = x + j;
-            const float* newer = x + length - 1 - j;
-            for (int lane = 0; lane < run; ++lane)
-                acc[lane] += (older[lane] + newer[lane]) * c;
-        }
-        if (length % 2 == 1)
-        {
-            const float c = taps[pairs];
-            const float* middle = x + pairs;
-            for (int lane = 0; lane < run; ++lane)
-                acc[lane] += middle[lane] * c;
-        }
-        std::copy (acc, acc + run, sums);
-    }
-} // namespace
 
 // The fractional delay's all-pass coefficient is at most 0.24 in size, so 32 samples of warm-up
 // leave less than 1e-19 of its cleared state.
@@ -405,9 +375,9 @@ ORVAN_VECTORISED void OversamplerResponse::filter (const float* x, float* out, i
     for (int start = 0; start < numSamples; start += run)
     {
         if (symmetric)
-            symmetricFirRun (x + start, taps.data(), length, sums);
+            fir::symmetricRun<run> (x + start, taps.data(), length, sums);
         else
-            firRun (x + start, taps.data(), length, sums);
+            fir::run<run> (x + start, taps.data(), length, sums);
         const int count = std::min (run, numSamples - start);
         std::copy (sums, sums + count, out + start);
     }

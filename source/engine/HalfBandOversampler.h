@@ -96,7 +96,9 @@ class HalfBandOversampler
 public:
     static constexpr int maxStages = 3;
 
-    void prepare (int numStages, int maxBlockSize);
+    /** delayAtTopRate: whole samples at the highest rate that what runs between up and down adds
+        (the refined clipper's); counted in the latency, its fractional delay and the response. */
+    void prepare (int numStages, int maxBlockSize, int delayAtTopRate = 0);
     void reset() noexcept;
 
     /** Up-samples n frames of both channels; the result is n × factor frames in getUpSampled. */
@@ -120,7 +122,7 @@ public:
 private:
     void processDownStages (int channel, float* output, int numSamples) noexcept;
 
-    int numStages = 0, maxBlock = 0;
+    int numStages = 0, maxBlock = 0, topRateDelay = 0;
     std::array<HalfBandStage, maxStages> stages;
     float uncompensatedLatency = 0.0f, fractionalDelaySamples = 0.0f;
     FractionalDelay fractionalDelay;

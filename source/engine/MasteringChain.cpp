@@ -12,6 +12,7 @@ namespace orvan
 namespace
 {
     constexpr int minPreparedBlockSize = 32;
+    constexpr float minimumGain = 1e-6f; // an output gain of silence still divides safely
 
     float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
@@ -57,14 +58,14 @@ int MasteringChain::getOversamplerLatency (int index) const noexcept
 
 int MasteringChain::clipperDelayFor (int index) const noexcept
 {
-    return lookAhead.getLatencySamples() + getOversamplerLatency (index);
+    return lookAhead.getLatencySamples() + getOversamplerLatency (index) + clipResidual.getLatencySamples();
 }
 
 int MasteringChain::latencyFor (int oversamplingChoice) const noexcept
 {
     // Every stage that delays the signal, in chain order; the output stage's reference delays line
     // the dry and driven signals up with the clipper's output, so they add nothing.
-    return clipperDelayFor (oversamplingIndexFor (oversamplingChoice, sampleRate)) + SafetyLimiter::delaySamples;
+    return clipperDelayFor (oversamplingIndexFor (oversamplingChoice, sampleRate)) + safetyLimiter.getDelaySamples();
 }
 
 void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const ChainSettings& settings)
@@ -72,16 +73,20 @@ void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const 
     sampleRate = newSampleRate;
     maxBlock = std::max (minPreparedBlockSize, maximumBlockSize);
 
-    for (int stages = 1; stages <= HalfBandOversampler::maxStages; ++stages)
+    for (int stages = 1; stages < autoOversamplingSlot; ++stages)
     {
         oversamplers[(size_t) stages].prepare (stages, maxBlock);
         juceOversamplers[(size_t) stages] = juceOversamplingForTesting ? makeClipperOversampler (stages, maxBlock)
                                                                        : nullptr;
     }
+    const auto automatic = autoOversamplingFor (sampleRate);
+    const int autoFactor = 1 << automatic.juceStages;
+    refinedClipper.prepare (sampleRate * autoFactor, sampleRate, automatic.refineFactor, maxBlock * autoFactor);
+    oversamplers[(size_t) autoOversamplingSlot].prepare (automatic.juceStages, maxBlock, refinedClipper.getDelaySamples());
     prepared = true;
     meters.prepare (sampleRate, maxBlock);
 
-    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy })
+    for (auto* b : { &workBuffer, &dryCopy, &drivenCopy, &outputCopy, &clipInput })
         b->setSize (2, maxBlock);
     glueValues.setSize (1, maxBlock);
     inputGainValues.setSize (1, maxBlock);
@@ -93,6 +98,7 @@ void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const 
     tone.prepare (sampleRate);
     width.prepare (sampleRate);
     outputStage.prepare (sampleRate, maxBlock, settings.mix01, dbToGain (settings.outputDb), oversamplers);
+    clipResidual.prepare (sampleRate, maxBlock, oversamplers);
 
     for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
         s->reset (sampleRate, parameterRampSeconds);
@@ -102,6 +108,7 @@ void MasteringChain::prepare (double newSampleRate, int maximumBlockSize, const 
 
     oversamplingIndexInUse = -1;
     limiterInputsToSilence = 0;
+    clipBalance.reset();
 }
 
 void MasteringChain::reset() noexcept
@@ -118,6 +125,9 @@ void MasteringChain::reset() noexcept
     width.reset();
     glue.reset();
     lookAhead.reset();
+    clipResidual.reset();
+    clipBalance.reset();
+    refinedClipper.reset();
     outputStage.reset();
     safetyLimiter.reset();
     for (auto* s : { &driveGain, &ceilingGain, &glueAmount })
@@ -126,7 +136,7 @@ void MasteringChain::reset() noexcept
 
 void MasteringChain::discardOutputStart (juce::int64 samples) noexcept
 {
-    limiterInputsToSilence = std::max<juce::int64> (0, samples - SafetyLimiter::delaySamples);
+    limiterInputsToSilence = std::max<juce::int64> (0, samples - safetyLimiter.getDelaySamples());
 }
 
 void MasteringChain::resetMeters()
@@ -193,8 +203,17 @@ void MasteringChain::selectOversampling (int index) noexcept
     if (auto* reference = juceOversamplers[(size_t) index].get())
         reference->reset();
 
-    outputStage.setAlignment (lookAhead.getLatencySamples(), index, getOversamplerLatency (index));
-    oversamplingFactorShown.store (1 << index);
+    clipResidual.selectOversampler (index);
+    outputStage.setAlignment (lookAhead.getLatencySamples() + clipResidual.getLatencySamples(), index,
+                              getOversamplerLatency (index));
+    int factor = index == 0 ? 1 : oversamplers[(size_t) index].getFactor();
+    if (index == autoOversamplingSlot)
+    {
+        refinedClipper.reset();
+        factor *= refinedClipper.getRefineFactor();
+    }
+    clipBalance.setRate (sampleRate * factor);
+    oversamplingFactorShown.store (factor);
 }
 
 void MasteringChain::processPiece (juce::AudioBuffer<float>& buffer, const ChainSettings& chainSettings) noexcept
@@ -299,11 +318,25 @@ void MasteringChain::runLookAhead (int numSamples, const BlockPlan& s) noexcept
 
 void MasteringChain::runClipper (int numSamples, ClipContext& context) noexcept
 {
+    if (! clipResidual.isActive())
+    {
+        clipAtRate (numSamples, context);
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        clipInput.copyFrom (ch, 0, workBuffer, ch, 0, numSamples);
+    clipAtRate (numSamples, context);
+    clipResidual.process (clipInput.getArrayOfReadPointers(), workBuffer.getArrayOfWritePointers(), numSamples,
+                          context.peakBefore > context.passThreshold);
+}
+
+void MasteringChain::clipAtRate (int numSamples, ClipContext& context) noexcept
+{
     float* left = workBuffer.getWritePointer (0);
     float* right = workBuffer.getWritePointer (1);
     if (oversamplingIndexInUse == 0)
     {
-        clipBlock (left, right, numSamples, context);
+        clipBlock (left, right, numSamples, context, &clipBalance);
         return;
     }
 
@@ -311,14 +344,17 @@ void MasteringChain::runClipper (int numSamples, ClipContext& context) noexcept
     {
         juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
         auto up = reference->processSamplesUp (block);
-        clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context);
+        clipBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples(), context, &clipBalance);
         reference->processSamplesDown (block);
         return;
     }
 
     auto& os = oversamplers[(size_t) oversamplingIndexInUse];
     os.processUp (left, right, numSamples);
-    clipBlock (os.getUpSampled (0), os.getUpSampled (1), numSamples * os.getFactor(), context);
+    if (oversamplingIndexInUse == autoOversamplingSlot)
+        refinedClipper.process (os.getUpSampled (0), os.getUpSampled (1), numSamples * os.getFactor(), context, clipBalance);
+    else
+        clipBlock (os.getUpSampled (0), os.getUpSampled (1), numSamples * os.getFactor(), context, &clipBalance);
     os.processDown (left, right, numSamples);
 }
 
@@ -334,19 +370,23 @@ void MasteringChain::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, i
         std::fill (right, right + silenced, 0.0f);
         limiterInputsToSilence -= silenced;
     }
-    safetyLimiter.process (left, right, numSamples, ceiling, ! s.delta && ! s.bypass);
+    // "Solo recorte" at high drive and output gain can be far louder than the program: the safety
+    // limiter holds its true peak at the ceiling after the output gain too, and leaves what stays
+    // under it exactly as it is.
+    const float* gains = outputStage.getFinalGains();
+    float limiterCeiling = ceiling;
+    if (s.delta) // the gain a sample leaves with, also while the output gain rises towards its target
+        limiterCeiling = ceiling / std::max ({ vectormath::peakMagnitude (gains, numSamples),
+                                               outputStage.getOutputGainTarget(), minimumGain });
+    safetyLimiter.process (left, right, numSamples, limiterCeiling, ! s.bypass);
 
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    const float* gains = outputStage.getFinalGains();
-    // "Solo recorte" at high drive and output gain can be far louder than the program: it is held at
-    // the ceiling by a plain clamp, which leaves every sample under the ceiling exactly as it is.
-    const float deltaLimit = s.delta && ! s.bypass ? ceiling : std::numeric_limits<float>::infinity();
     if (! s.bypass)
         for (int j = 0; j < numSamples; ++j)
         {
-            left[j] = juce::jlimit (-deltaLimit, deltaLimit, left[j] * gains[j]);
-            right[j] = juce::jlimit (-deltaLimit, deltaLimit, right[j] * gains[j]);
+            left[j] *= gains[j];
+            right[j] *= gains[j];
         }
     std::copy (left, left + numSamples, outLeft);
     if (outRight != nullptr)

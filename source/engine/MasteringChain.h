@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/ClipCurves.h"
+#include "engine/ClipResidualFilter.h"
 #include "engine/DrumShaper.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/Metering.h"
 #include "engine/OutputStage.h"
+#include "engine/Oversamplers.h"
+#include "engine/RefinedClipper.h"
 #include "engine/SafetyLimiter.h"
 #include "engine/ThreeBandGlue.h"
 #include "engine/ToneStage.h"
@@ -76,7 +79,7 @@ public:
 
     // Meters (read-only from the editor).
     const MeterReadings& getMeters() const noexcept { return meters; }
-    /** Oversampling factor in use: 1, 2, 4 or 8. */
+    /** Oversampling factor in use: 1 to 16. */
     int getOversamplingFactor() const noexcept { return oversamplingFactorShown.load(); }
     /** Clears the peak holds, clip hold and loudness at once; the audio thread follows next block. */
     void resetMeters();
@@ -97,6 +100,8 @@ private:
     void runGlue (int numSamples) noexcept;
     void runLookAhead (int numSamples, const BlockPlan& plan) noexcept;
     void runClipper (int numSamples, ClipContext& context) noexcept;
+    /** The clipper over the work buffer, inside the oversampler in use. */
+    void clipAtRate (int numSamples, ClipContext& context) noexcept;
     void runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, const BlockPlan& plan,
                                  float ceiling) noexcept;
     int clipperDelayFor (int oversamplingIndex) const noexcept;
@@ -110,12 +115,13 @@ private:
     std::atomic<int> oversamplingFactorShown { 4 };
     juce::int64 limiterInputsToSilence = 0;
 
-    std::array<HalfBandOversampler, 4> oversamplers; // index 0 (no oversampling) stays empty
+    std::array<HalfBandOversampler, oversamplingSlots> oversamplers; // index 0 (no oversampling) stays empty
     int oversamplingIndexInUse = -1;
     bool juceOversamplingForTesting = false;
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> juceOversamplers;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, oversamplingSlots> juceOversamplers;
 
     juce::AudioBuffer<float> workBuffer, dryCopy, drivenCopy, outputCopy;
+    juce::AudioBuffer<float> clipInput; // the work buffer as it went into the clipper, for the residual filter
     juce::AudioBuffer<float> glueValues; // per sample: the smoothed glue amount
     juce::AudioBuffer<float> inputGainValues; // per sample: the drive times the drum shaper's gain
 
@@ -127,6 +133,9 @@ private:
     WidthStage width;
     ThreeBandGlue glue;
     LookAheadLimiter lookAhead;
+    ClipResidualFilter clipResidual;
+    ClipDcBalance clipBalance;
+    RefinedClipper refinedClipper; // "Auto": finer where it clips
     OutputStage outputStage;
     SafetyLimiter safetyLimiter;
     BlockTaps taps;

@@ -10,19 +10,18 @@ namespace orvan
 namespace
 {
     constexpr double matchRampSeconds = 0.4;
-    // The level match's power meters: a one-pole average over 20000 samples at any rate.
-    constexpr double meanSquareSamples = 20000.0;
-    constexpr double meanSquareKeep = perSampleKeep (meanSquareSamples), meanSquareAdd = 1.0 / meanSquareSamples;
+    // The level match's power meters: a one-pole average over 20000 samples at 48 kHz (0.42 s).
+    constexpr double meanSquareSamplesAt48k = 20000.0;
     constexpr double matchFloor = 1e-12;
     constexpr double minMatchGain = 0.06, maxMatchGain = 4.0;
     // In Master Limpio the waveform marks every column of a block in which the clipper worked.
     constexpr float masterClipAmount = 0.01f;
-
-    double meanSquareStep (double meanSquare, float left, float right) noexcept
-    {
-        return meanSquareKeep * meanSquare + meanSquareAdd * ((double) left * left + (double) right * right) / 2.0;
-    }
 } // namespace
+
+double OutputStage::meanSquareStep (double meanSquare, float left, float right) const noexcept
+{
+    return meanSquareKeep * meanSquare + meanSquareAdd * ((double) left * left + (double) right * right) / 2.0;
+}
 
 void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float gain, const Oversamplers& oversamplers)
 {
@@ -33,6 +32,8 @@ void OutputStage::prepare (double sampleRate, int maxBlockSize, float mix, float
         dryResponses[index].prepare (oversamplers[index], maxBlockSize);
         drivenResponses[index].prepare (oversamplers[index], maxBlockSize);
     }
+    meanSquareKeep = keepAtRate (perSampleKeep (meanSquareSamplesAt48k), sampleRate);
+    meanSquareAdd = 1.0 - meanSquareKeep;
     dryPhase.prepare (sampleRate);
     drivenPhase.prepare (sampleRate);
     dcBlocker.prepare (sampleRate);

@@ -3,6 +3,7 @@
 #include "engine/AllPassNetwork.h"
 #include "engine/ClipCurves.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/Oversamplers.h"
 #include "engine/Metering.h"
 #include "engine/ReferenceDelay.h"
 
@@ -30,7 +31,7 @@ public:
         bool clippingActive = false; // the clipper worked in this block (the waveform's clip marks)
     };
 
-    using Oversamplers = std::array<HalfBandOversampler, HalfBandOversampler::maxStages + 1>;
+    using Oversamplers = std::array<HalfBandOversampler, oversamplingSlots>;
 
     /** Sizes everything and designs the references' filters for each prepared oversampler (index 0,
         no oversampling, stays unused); the smoothers start at these values without a ramp. */
@@ -53,6 +54,9 @@ public:
                   juce::AudioBuffer<float>& driven, juce::AudioBuffer<float>& output, int numSamples,
                   const Settings& s, BlockTaps& taps, Metering& meters) noexcept;
 
+    /** The output gain the smoother is heading for. */
+    float getOutputGainTarget() const noexcept { return outputGain.getTargetValue(); }
+
     /** After the safety limiter, per sample: the output gain, times the level match while it runs. */
     const float* getFinalGains() const noexcept { return finalGains.getReadPointer (0); }
 
@@ -63,12 +67,13 @@ private:
     void decode (const juce::AudioBuffer<float>& processed, float* left, float* right, int numSamples,
                  const Settings& s) noexcept;
     void mixWithDry (float* left, float* right, int numSamples) noexcept;
+    double meanSquareStep (double meanSquare, float left, float right) const noexcept;
     /** The level match's powers, and the gains that follow the safety limiter. */
     void levelAndGains (const juce::AudioBuffer<float>& dry, const float* left, const float* right, int numSamples,
                         const Settings& s) noexcept;
 
     ReferenceDelay dryDelay, drivenDelay, bypassDelay;
-    std::array<OversamplerResponse, HalfBandOversampler::maxStages + 1> dryResponses, drivenResponses;
+    std::array<OversamplerResponse, oversamplingSlots> dryResponses, drivenResponses;
     int oversamplingIndex = 0;
     AllPassNetwork dryPhase, drivenPhase;
     TapeDcBlocker dcBlocker;
@@ -77,5 +82,6 @@ private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother mixAmount, outputGain, matchGain;
     double inputMeanSquare = 0.0, outputMeanSquare = 0.0;
+    double meanSquareKeep = 0.0, meanSquareAdd = 0.0; // the level match's power averages, per sample
 };
 } // namespace orvan

@@ -15,15 +15,27 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    constexpr double autoNeedsNoOversamplingAboveHz = 400000.0;
+}
+
 int oversamplingIndexFor (int osChoice, double sampleRate) noexcept
 {
     if (osChoice >= 1 && osChoice <= 3)
         return osChoice;
+    return sampleRate > autoNeedsNoOversamplingAboveHz ? 0 : autoOversamplingSlot;
+}
+
+AutoOversampling autoOversamplingFor (double sampleRate) noexcept
+{
     if (sampleRate <= 50000.0)
-        return 2;
+        return { 2, 4 }; // 16x
     if (sampleRate <= 100000.0)
-        return 1;
-    return 0;
+        return { 1, 4 }; // 8x
+    if (sampleRate <= 200000.0)
+        return { 1, 2 }; // 4x
+    return { 1, 1 }; // 2x
 }
 
 std::unique_ptr<Oversampling> makeClipperOversampler (int stages, int maxBlockSize)

@@ -1,6 +1,7 @@
 #include "engine/SafetyLimiter.h"
 
 #include "engine/DspMath.h"
+#include "engine/Kaiser.h"
 #include "engine/VectorMath.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,7 @@ namespace
 
     constexpr double pi = 3.14159265358979323846;
     constexpr double releaseSeconds = 0.060;
+    constexpr double holdSeconds = 56.0 / 48000.0;
     constexpr float thresholdFraction = 0.995f;
     constexpr float boundRounding = 1.0001f; // a bound on sums of products, widened for their rounding
 
@@ -36,18 +38,6 @@ namespace
     // single 24-tap interpolator with 8 points a sample read up to 0.8 dB low at 0.45 of the rate,
     // where the clipper's harmonics leave content, and let true peaks through.)
     constexpr double halfwayBeta = 5.0, fineBeta = 4.0;
-
-    double besselI0 (double x)
-    {
-        double sum = 0.0, term = 1.0; // term = (x/2)^j / j!
-        for (int j = 0; j <= 24; ++j)
-        {
-            if (j > 0)
-                term *= (x / 2.0) / j;
-            sum += term * term;
-        }
-        return sum;
-    }
 
     double sinc (double b) { return std::abs (b) < 1e-9 ? 1.0 : std::sin (pi * b) / (pi * b); }
 
@@ -61,7 +51,7 @@ namespace
         for (int i = 0; i < taps; ++i)
         {
             const double b = i - tapsBefore - fraction, r = b / halfLength;
-            h[(size_t) i] = sinc (b) * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
+            h[(size_t) i] = sinc (b) * kaiserWindow (r, beta);
             sum += h[(size_t) i];
         }
         for (auto& v : h)
@@ -86,6 +76,11 @@ namespace
 
 } // namespace
 
+int SafetyLimiter::holdSamplesFor (double sampleRate) noexcept
+{
+    return std::max (1, (int) std::lround (holdSeconds * sampleRate));
+}
+
 SafetyLimiter::HalfwayTaps SafetyLimiter::makeHalfwayTaps()
 {
     const auto h = windowedSinc (2 * halfwayPairs, 0.5, halfwayBeta);
@@ -109,6 +104,10 @@ SafetyLimiter::FineTable SafetyLimiter::makeFineTable()
 
 void SafetyLimiter::prepare (double sampleRate, int maxBlockSize)
 {
+    holdSamples = holdSamplesFor (sampleRate);
+    delaySamples = lookAhead + holdSamples - 1;
+    analysisOffset = delaySamples - lookAhead;
+
     halfwayTaps = makeHalfwayTaps();
     float halfwayBound = 0.0f;
     for (float c : halfwayTaps)

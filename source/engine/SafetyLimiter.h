@@ -11,14 +11,17 @@ namespace orvan
     at 16 times the sample rate (within 0.05 dB of the true peak for content up to 0.46 of the
     sample rate), and with the 4x view of a BS.1770 true-peak meter, whose short interpolator can
     read high near Nyquist; the gain that keeps both under the threshold is held, smoothed and in
-    place before the samples leave, 75 samples after they came in. */
+    place before the samples leave: 1.15 ms plus 20 samples after they came in (75 samples at 48 kHz).
+    The hold is a time, so the limiter shapes a peak alike at every sample rate. */
 class SafetyLimiter
 {
 public:
     static constexpr int lookAhead = 20; // the analysis position trails the newest sample
-    static constexpr int holdSamples = 56; // the required gain is held, then averaged, over this many samples
-    static constexpr int delaySamples = lookAhead + holdSamples - 1;
-    static_assert (delaySamples == 75, "the reported latency counts on a 75-sample delay");
+
+    /** Samples over which the required gain is held, then averaged: 56 at 48 kHz, the same time at any rate. */
+    static int holdSamplesFor (double sampleRate) noexcept;
+    /** Samples from a pair's arrival to its departure at a rate: 75 at 48 kHz. */
+    static int delaySamplesFor (double sampleRate) noexcept { return lookAhead + holdSamplesFor (sampleRate) - 1; }
 
     // The estimate in two steps: the point halfway between two samples from a 36-tap windowed sinc
     // (18 sample pairs around it), then seven points in each half from 8 neighbours at twice the rate.
@@ -31,9 +34,12 @@ public:
     void prepare (double sampleRate, int maxBlockSize);
     void reset() noexcept;
 
-    /** Writes each pair of a block, returning in its place the pair written 75 samples earlier. The
-        gain is applied only when applyGain is set; the analysis runs either way so it stays current. */
+    /** Writes each pair of a block, returning in its place the pair written getDelaySamples() earlier.
+        The gain is applied only when applyGain is set; the analysis runs either way so it stays current. */
     void process (float* left, float* right, int numSamples, float ceiling, bool applyGain) noexcept;
+
+    int getDelaySamples() const noexcept { return delaySamples; }
+    int getHoldSamples() const noexcept { return holdSamples; }
 
     /** Halfway point = sum over t of taps[t - 1] × (x[n + 1 - t] + x[n + t]), t = 1..18. */
     static HalfwayTaps makeHalfwayTaps();
@@ -42,7 +48,6 @@ public:
 
 private:
     static constexpr int run = 32; // analysis positions computed side by side
-    static constexpr int analysisOffset = delaySamples - lookAhead; // history index of the block's first position
 
     // The meter's points as sums over the samples at offsets meterFirst.. from the analysis
     // position: three points over 13 samples at 4x, one over 25 at 2x.
@@ -58,6 +63,9 @@ private:
     void addMeterPeaksOf (const float* samples, int numSamples) noexcept;
     /** The delayed samples out, times the gains that the peaks' place holds when applyGain is set. */
     void writeDelayed (float* const* outputs, int numSamples, bool applyGain) noexcept;
+
+    int holdSamples = 56, delaySamples = 75;
+    int analysisOffset = 55; // history index of the block's first position: delaySamples - lookAhead
 
     // Per channel: the last delaySamples samples, then the block (and padding for the last run).
     std::array<std::vector<float>, 2> history;

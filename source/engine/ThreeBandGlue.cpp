@@ -20,7 +20,7 @@ const ThreeBandGlue::Band ThreeBandGlue::bands[numBands] = {
 namespace
 {
     constexpr float glueOffThreshold = 0.0005f;
-    constexpr auto offDecay = (float) perSampleKeep (1000.0); // the shown reductions fade over 1000 samples once the glue is off
+    constexpr double offDecayAt48k = perSampleKeep (1000.0); // the shown reductions fade over 21 ms once the glue is off
     constexpr double meanSquareSeconds = 1.2;
     constexpr double reductionSeconds = 3.0;
     constexpr double levelGatePower = 3.1622776601683795e-07; // -65 dB as a mean square
@@ -56,6 +56,7 @@ void ThreeBandGlue::prepare (double sampleRate)
     reductionCoeff = onePoleCoefficient (reductionSeconds, sampleRate);
     restartAfterSamples = (int) std::lround (restartAfterSilenceSeconds * sampleRate);
     activityRelease = onePoleCoefficient (activityReleaseSeconds, sampleRate);
+    offDecay = (float) keepAtRate (offDecayAt48k, sampleRate);
     reset();
 }
 

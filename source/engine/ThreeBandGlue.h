@@ -76,6 +76,7 @@ private:
     float smoothedWeight[lanes] {};
     float activity[lanes] {}; // a peak follower quick to fall, that tells sound from silence
     float activityRelease = 0.0f;
+    float offDecay = 0.0f; // per sample, while the glue is off
     int32_t silentFor[lanes] {};
     int restartAfterSamples = 0;
     float meanSquareCoeff = 0.0f, reductionCoeff = 0.0f;

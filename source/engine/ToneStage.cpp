@@ -17,8 +17,8 @@ namespace
     constexpr float airOn = 0.0005f;
     constexpr double exciterInputHz = 3200.0;
     constexpr double exciterOutputHz = 5000.0;
-    // The exciter's envelope rises over 200 samples and falls over 2000, whatever the rate.
-    constexpr double exciterRise = perSampleKeep (200.0), exciterFall = perSampleKeep (2000.0);
+    // The exciter's envelope rises over 200 samples and falls over 2000 at 48 kHz (4 and 42 ms).
+    constexpr double exciterRiseAt48k = perSampleKeep (200.0), exciterFallAt48k = perSampleKeep (2000.0);
     constexpr double exciterFloor = 1e-5;
     constexpr double exciterMix = 0.7;
     // The two half-band pairs around the exciter's non-linearity, transitions normalised to their own
@@ -59,6 +59,8 @@ double toneResponseDb (const ToneSettings& settings, double freqHz, double sampl
 void ToneStage::prepare (double sr)
 {
     sampleRate = sr;
+    exciterRise = keepAtRate (exciterRiseAt48k, sr);
+    exciterFall = keepAtRate (exciterFallAt48k, sr);
     for (int s = 0; s < 2; ++s)
     {
         const float transition = s == 0 ? firstTransition : secondTransition;

@@ -48,6 +48,7 @@ private:
     static void shapeHarmonics (float* highs, const float* envelopes, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
+    double exciterRise = 0.0, exciterFall = 0.0; // the exciter envelope's keep factors per sample
     double exciterEnvelope = 0.0;
     Biquad chain[2][chainLength];
     Biquad exciterInput[2], exciterOutput[2]; // 3200 Hz and 5000 Hz high-passes
