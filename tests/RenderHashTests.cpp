@@ -78,8 +78,8 @@ const std::map<juce::String, juce::String>& keptHashes()
 {
     static const std::map<juce::String, juce::String> hashes {
         { "plug-in 48000 os 0", "8163b86a6ba107c5" },
-        { "plug-in 768000 os 0", "0121de7f861fd1e5" },
-        { "plug-in 96000 os 0", "5f31a74bfac08b9c" },
+        { "plug-in 768000 os 0", "aa02dfa39325fed3" },
+        { "plug-in 96000 os 0", "ecba45a62d14e8d6" },
         { "plug-in 48000 os 1", "77405a68de759c9d" },
         { "plug-in 48000 os 2", "901c4aa54644f720" },
         { "plug-in 48000 os 3", "71f9fa5accf2d67e" },

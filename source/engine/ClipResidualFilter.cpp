@@ -12,7 +12,8 @@ namespace orvan
 namespace
 {
     constexpr double activeAboveHz = 50000.0;
-    constexpr double passHz = 20000.0, stopHz = 24000.0, stopbandDb = 70.0;
+    // The band of the oversampler's first half-band stage at 48 kHz: transition 0.06 of 96 kHz around 24 kHz.
+    constexpr double passHz = 21120.0, stopHz = 26880.0, stopbandDb = 70.0;
     constexpr int run = 32;
 } // namespace
 

@@ -8,9 +8,9 @@
 
 namespace orvan
 {
-/** Keeps what the clipper takes away under 24 kHz at rates above 50 kHz, as the base band keeps it
-    at 44.1 and 48 kHz, so that a master comes out the same at every rate and keeps its ceiling when
-    it is converted down. What the clipper took is r = x' - y: its input through the oversampler's
+/** Above 50 kHz, keeps what the clipper takes away in the band that the base band keeps it in at
+    48 kHz, so that a master comes out alike at every rate and keeps its ceiling when it is converted
+    down. What the clipper took is r = x' - y: its input through the oversampler's
     own response (what would come out if nothing were clipped) less its output; the output becomes
     y + r - lowPass (r), lined up by the low-pass's delay. Stretches with nothing clipped pass delayed
     and untouched, and at 50 kHz and below the filter is not used at all. */
@@ -33,7 +33,8 @@ public:
         clippedNow: the clipper changed something in this block. */
     void process (const float* const* clipInput, float* const* clipped, int numSamples, bool clippedNow) noexcept;
 
-    /** The linear-phase low-pass at a rate: flat to 20 kHz, 70 dB down from 24 kHz (odd length). */
+    /** The linear-phase low-pass at a rate (odd length): flat to 21.1 kHz and 70 dB down from 26.9 kHz,
+        the band the oversampler's first half-band stage keeps at 48 kHz. */
     static std::vector<float> designLowPass (double sampleRate);
 
 private:
