@@ -4,6 +4,8 @@
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+# The XML that ORVAN reads is checked by a streaming parser before JUCE's recursive one sees it.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 
 add_library(orvan_core STATIC
     source/engine/AllPassNetwork.cpp
@@ -41,6 +43,7 @@ target_link_libraries(orvan_core
         juce::juce_audio_formats
         juce::juce_dsp
         PkgConfig::FLAC
+        PkgConfig::EXPAT
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
@@ -98,7 +101,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_
 endif()
 
 # Debian's JUCE uses the system codecs; consumers of the static library must link them after it.
-target_link_libraries(orvan_core INTERFACE PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG)
+target_link_libraries(orvan_core INTERFACE PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG PkgConfig::EXPAT)
 
 # Programs without a window (tests, benchmarks, the renderer) get the processor without an editor.
 add_library(orvan_headless OBJECT source/plugin/HeadlessEditor.cpp)

@@ -30,7 +30,7 @@ apt_packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libflac-dev lv2-dev lilv-utils liblilv-dev
+    libflac-dev libexpat1-dev libsndfile1-dev libsoxr-dev lv2-dev lilv-utils liblilv-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev locales
     xvfb xdotool nodejs npm clang-14 libclang-rt-14-dev desktop-file-utils
     jackd2 jalv lintian valgrind

@@ -733,33 +733,79 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
     }
 }
 
+namespace
+{
+/** Documents built to get past a scanner of tags and into a recursive parser: nesting hidden in a
+    comment, CDATA, an attribute or a processing instruction ahead of real nesting, endless nesting
+    itself, entity and DOCTYPE declarations, and the processing instruction that JUCE 7's parser
+    loops on forever. Each is given with the root element of the reader it is meant for. */
+std::vector<std::pair<juce::String, juce::String>> hostileXml (const juce::String& root, int n = 30000)
+{
+    auto repeat = [] (const juce::String& s, int n) {
+        const std::string piece = s.toStdString();
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += piece; // a juce::String appended to measures itself each time
+        return juce::String (r);
+    };
+    const auto open = "<" + root + ">", close = "</" + root + ">", nested = repeat ("<a>", n);
+    return {
+        { "closings in a comment, then nesting", open + "<!--" + repeat ("</", n) + "-->" + nested },
+        { "closings in a comment, then nesting that closes", open + "<!--" + repeat ("</a>", n) + "-->" + nested + repeat ("</a>", n) + close },
+        { "closings in CDATA, then nesting", open + "<![CDATA[" + repeat ("</a>", n) + "]]>" + nested + repeat ("</a>", n) + close },
+        { "closings in an attribute, then nesting", "<" + root + " x=\"" + repeat ("&lt;/a&gt;</a>", n) + "\">" + nested + close },
+        { "closings in a processing instruction", open + "<?p " + repeat ("</a>", n) + "?>" + nested + close },
+        { "plain nesting", open + repeat ("<a>", 100) + repeat ("</a>", 100) + close },
+        { "entities", "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><" + root + " preset=\"&b;\"/>" },
+        { "an entity declaration alone", open + "<!ENTITY x \"y\">" + close },
+        { "an instruction followed by text", open + "<?x?> y" + close },
+    };
+}
+} // namespace
+
 TEST (State, HostileXmlIsRefusedBeforeParsing)
 {
-    juce::String deep = "<ORVANPARAMS>";
-    for (int i = 0; i < 100; ++i)
-        deep << "<a>";
-    for (int i = 0; i < 100; ++i)
-        deep << "</a>";
-    deep << "</ORVANPARAMS>";
-    const juce::String entities = "<?xml version=\"1.0\"?><!DOCTYPE ORVANPARAMS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-                                  "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><ORVANPARAMS preset=\"&b;\"><PARAM id=\"drive\" "
-                                  "value=\"3\"/></ORVANPARAMS>";
-    const juce::String entityOnly = "<ORVANPARAMS><!ENTITY x \"y\"><PARAM id=\"drive\" value=\"3\"/></ORVANPARAMS>";
+    // Every reader of XML, each given every hostile document: refused, nothing changed, no crash.
+    EXPECT_TRUE (isSafeXml ("<a><b x=\"&lt;c&gt;\"/><!-- <d><d><d><d><d><d><d><d><d> --><c><d/></c></a>"));
+    EXPECT_TRUE (isSafeXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>"));
 
     auto p = customised();
     const auto before = snapshotOf (*p);
-    for (const auto& text : { deep, entities, entityOnly })
-    {
-        EXPECT_EQ (parseXmlText (text), nullptr) << text.substring (0, 40);
-        const auto blob = blobFromText (text.toStdString());
-        p->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (snapshotOf (*p), before);
-    }
-    EXPECT_EQ (xmlNestingDepth ("<a><b x=\"<c>\"/><c><d/></c></a>"), 3);
-
-    // In a slot too: the A/B press finds nothing it can restore.
     StateHistory history (p->getParameters(), p->getSession().getPresetManager());
-    EXPECT_FALSE (history.restoreSnapshot (deep));
+    const ScopedDataFolder folder;
+    const auto file = folder.get().getChildFile ("hostile");
+    for (const auto& root : { "ORVANPARAMS", "ZELPRESET", "PROPERTIES" })
+        for (const auto& [trick, text] : hostileXml (root))
+        {
+            SCOPED_TRACE (juce::String (root) + ": " + trick);
+            EXPECT_FALSE (isSafeXml (text));
+            EXPECT_EQ (parseXmlText (text), nullptr);
+
+            // A host's state blob, and the same text in an A/B slot of a state otherwise fine.
+            const auto blob = blobFromText (text.toStdString());
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_EQ (snapshotOf (*p), before);
+            EXPECT_FALSE (history.restoreSnapshot (text));
+
+            // A preset file, and the standalone's settings file.
+            ASSERT_TRUE (file.replaceWithText (text));
+            EXPECT_FALSE (readPresetFile (file).has_value());
+            EXPECT_FALSE (isSafeStandaloneSettings (file));
+        }
+    // The settings as the audio set-up's value, which the framework parses again (shorter: parsing
+    // the settings file that carries it, escaped, is the slow part, and depth is refused at 9 levels).
+    for (const auto& [trick, text] : hostileXml ("DEVICESETUP", 300))
+    {
+        SCOPED_TRACE (juce::String ("audio set-up: ") + trick);
+        juce::XmlElement settings ("PROPERTIES");
+        auto* setup = settings.createNewChildElement ("VALUE");
+        setup->setAttribute ("name", "audioSetup");
+        setup->setAttribute ("val", text);
+        ASSERT_TRUE (file.replaceWithText (settings.toString()));
+        EXPECT_FALSE (isSafeStandaloneSettings (file));
+    }
+    EXPECT_EQ (snapshotOf (*p), before);
 }
 
 TEST (State, ARestoreAnnouncesEveryParameterToTheHost)

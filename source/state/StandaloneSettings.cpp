@@ -32,8 +32,11 @@ bool isSafeStandaloneSettings (const juce::File& file)
         return false;
     // A value may hold XML as text (the audio set-up), which the framework parses again.
     for (auto* value : xml->getChildIterator())
-        if (xmlNestingDepth (value->getStringAttribute ("val")) > maxXmlDepth)
+    {
+        const auto text = value->getStringAttribute ("val");
+        if (text.containsChar ('<') && ! isSafeXml (text))
             return false;
+    }
     return true;
 }
 

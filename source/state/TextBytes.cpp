@@ -1,6 +1,9 @@
 #include "state/TextBytes.h"
 
+#include <expat.h>
+
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -71,57 +74,63 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size)
     return juce::String::fromUTF8 (data, (int) size);
 }
 
-int xmlNestingDepth (const juce::String& text)
+namespace
 {
-    int depth = 0, deepest = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    /** What the checking parse saw. */
+    struct XmlCheck
     {
-        if (*p != '<')
-            continue;
-        const auto next = *(p + 1);
-        if (next == '/')
+        XML_Parser parser = nullptr;
+        int depth = 0;
+        bool refused = false;
+
+        void refuse() noexcept
         {
-            --depth;
-            continue;
+            refused = true;
+            XML_StopParser (parser, XML_FALSE);
         }
-        if (next == '?' || next == '!')
-            continue;
-        // An opening tag: find its end, past quoted attribute values, to see whether it closes itself.
-        juce::juce_wchar quote = 0, previous = 0;
-        while (! p.isEmpty() && (quote != 0 || *p != '>'))
-        {
-            if (quote != 0 && *p == quote)
-                quote = 0;
-            else if (quote == 0 && (*p == '"' || *p == '\''))
-                quote = *p;
-            previous = *p;
-            ++p;
-        }
-        deepest = std::max (deepest, depth + 1);
-        if (previous != '/')
-            ++depth;
-        if (p.isEmpty())
-            break;
-    }
-    return deepest;
+    };
+
+    XmlCheck& checkOf (void* data) { return *static_cast<XmlCheck*> (data); }
+} // namespace
+
+bool isSafeXml (const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = std::strlen (utf8);
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    XmlCheck check;
+    check.parser = XML_ParserCreate ("UTF-8");
+    if (check.parser == nullptr)
+        return false;
+    XML_SetUserData (check.parser, &check);
+    XML_SetElementHandler (
+        check.parser,
+        [] (void* data, const XML_Char*, const XML_Char**) {
+            auto& c = checkOf (data);
+            if (++c.depth > maxXmlDepth)
+                c.refuse();
+        },
+        [] (void* data, const XML_Char*) { --checkOf (data).depth; });
+    XML_SetStartDoctypeDeclHandler (check.parser, [] (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        checkOf (data).refuse();
+    });
+    XML_SetEntityDeclHandler (check.parser, [] (void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                                const XML_Char*, const XML_Char*, const XML_Char*) { checkOf (data).refuse(); });
+    XML_SetProcessingInstructionHandler (check.parser, [] (void* data, const XML_Char*, const XML_Char*) {
+        checkOf (data).refuse();
+    });
+    const bool parsed = XML_Parse (check.parser, utf8, (int) size, XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree (check.parser);
+    return parsed && ! check.refused;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY") || xmlNestingDepth (text) > maxXmlDepth)
+    if (! isSafeXml (text))
         return nullptr;
-    const auto body = text.trimStart();
-    int contentStart = 0;
-    if (body.startsWith ("<?xml"))
-    {
-        contentStart = body.indexOf ("?>");
-        if (contentStart < 0)
-            return nullptr;
-        contentStart += 2;
-    }
-    if (body.indexOf (contentStart, "<?") >= 0)
-        return nullptr;
-    return juce::parseXML (body);
+    return juce::parseXML (text);
 }
 
 std::optional<double> readLeadingNumber (std::string_view text)

@@ -19,17 +19,18 @@ std::optional<juce::String> decodeUtf8 (const char* data, size_t size);
 /** A whole small file as UTF-8 text, or nothing when readFileBytes gives nothing or it is not UTF-8. */
 std::optional<juce::String> readUtf8File (const juce::File& file, size_t maxBytes);
 
-/** juce::parseXML for our own small documents, refusing before parsing what could make the parser
-    misbehave: processing instructions after the XML declaration (JUCE 7's parser loops forever on
-    one inside an element that is followed by text), DOCTYPE and ENTITY declarations (JUCE expands
-    entities) and nesting deeper than maxXmlDepth (the parser is recursive). */
+/** juce::parseXML for our own small documents, once isSafeXml has passed them. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** Our states and presets nest two levels deep; anything much deeper is not ours. */
 constexpr int maxXmlDepth = 8;
 
-/** How deep the elements of an XML text nest (a scan of the tags, not a parse). */
-int xmlNestingDepth (const juce::String& text);
+/** True when a real, streaming parser (expat, which keeps no recursion) reads the text as one
+    well-formed document that JUCE's recursive parser can take safely: elements nested at most
+    maxXmlDepth deep, however comments, CDATA or attribute values dress them up; no DOCTYPE or
+    entity declaration (JUCE expands entities); no processing instruction but the XML declaration
+    (JUCE 7's parser loops forever on one inside an element that is followed by text). */
+bool isSafeXml (const juce::String& text);
 
 /** The decimal number at the start of the text, after any blanks, as strtod reads it but whatever
     the process's locale says the decimal point is; nothing when there is no number. */
