@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -531,7 +532,7 @@ TEST_F (Render, AnInterruptedRenderLeavesNothing)
 
 TEST_F (Render, JsonNumbersHaveTwoDecimals)
 {
-    writeWav (file ("in.wav"), program (2, 9600, 48000.0), 48000.0);
+    writeWav (file ("in.wav"), program (2, 24000, 48000.0), 48000.0); // long enough for a loudness
     ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--json" }), 0);
     const auto parsed = juce::JSON::parse (juce::String (out.str()));
     ASSERT_TRUE (parsed.isObject()) << out.str();
@@ -543,8 +544,8 @@ TEST_F (Render, JsonNumbersHaveTwoDecimals)
         const auto written = text.fromFirstOccurrenceOf (juce::String ("\"") + key + "\": ", false, false).upToFirstOccurrenceOf (",", false, false);
         EXPECT_EQ (written.fromLastOccurrenceOf (".", false, false).length(), 2) << key << " " << written;
     }
-    EXPECT_EQ ((int) parsed["frames_read"], 9600);
-    EXPECT_EQ ((int) parsed["frames_declared"], 9600);
+    EXPECT_EQ ((int) parsed["frames_read"], 24000);
+    EXPECT_EQ ((int) parsed["frames_declared"], 24000);
 }
 
 TEST_F (Render, ListsAndHelp)
@@ -742,4 +743,51 @@ TEST_F (Render, TheManualPageAndHelpListTheSameOptions)
     const auto expected = sorted (render::optionNames()).joinIntoString (" ");
     EXPECT_EQ (sorted (inPage).joinIntoString (" "), expected);
     EXPECT_EQ (sorted (inHelp).joinIntoString (" "), expected);
+}
+
+// A broken file can hold infinity or NaN. They are rendered and measured as the chain hears them, as
+// silence, counted and said; the figures stay numbers, the picture is drawn, and the JSON is JSON.
+TEST_F (Render, SamplesThatAreNoNumberAreSilenceAndSaidSo)
+{
+    const float notNumbers[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN() };
+    for (const float bad : notNumbers)
+    {
+        SCOPED_TRACE (bad);
+        auto audio = program (2, 48000, 48000.0);
+        audio.setSample (0, 1000, bad);
+        audio.setSample (1, 20000, bad);
+        writeWav (file ("in.wav"), audio, 48000.0);
+        ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--plot", "--json", "--quiet" }), 0)
+            << err.str();
+        const auto json = juce::JSON::parse (juce::String (out.str()));
+        ASSERT_TRUE (json.isObject()) << out.str();
+        EXPECT_EQ ((int) json["input_non_finite_samples"], 2);
+        for (const auto* key : { "input_integrated_lufs", "input_peak_dbfs", "input_true_peak_dbtp", "integrated_lufs", "true_peak_dbtp" })
+            EXPECT_TRUE (json[key].isDouble()) << key << ": " << out.str();
+        EXPECT_TRUE (file ("out.png").existsAsFile());
+        EXPECT_TRUE (juce::String (err.str()).contains ("2 samples that are no finite number")) << err.str();
+        const auto rendered = readAudio (file ("out.wav"));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < rendered.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (rendered.getSample (ch, i)));
+    }
+}
+
+TEST_F (Render, SilenceHasNoLoudnessToStreamAndJsonSaysFailuresToo)
+{
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    writeWav (file ("silence.wav"), silence, 48000.0);
+    ASSERT_EQ (run ({ file ("silence.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--json", "--quiet" }), 0);
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    EXPECT_TRUE (json["streaming_14_gain_db"].isVoid()) << out.str(); // null: nothing to turn up by 56 dB
+    ASSERT_EQ (run ({ file ("silence.wav").getFullPathName(), file ("out.wav").getFullPathName() }), 0);
+    EXPECT_TRUE (juce::String (out.str()).contains ("silent")) << out.str();
+
+    // A render that fails still answers --json with one object, as a batch does.
+    ASSERT_TRUE (file ("notes.wav").replaceWithText ("not audio"));
+    EXPECT_EQ (run ({ file ("notes.wav").getFullPathName(), file ("out2.wav").getFullPathName(), "--json" }), 1);
+    const auto failed = juce::JSON::parse (juce::String (out.str()));
+    EXPECT_TRUE (failed["error"].toString().contains ("cannot read")) << out.str();
 }

@@ -21,6 +21,7 @@ namespace
     constexpr float loudnessShare = 0.68f; // of the height both panels share
     constexpr double loudnessSpanLu = 36.0, gridStepLu = 6.0;
     constexpr float overToleranceDb = 0.01f; // rounding of the ceiling itself is no over
+    constexpr int maxGridLines = 100;
 
     juce::Typeface::Ptr typefaceOf (const char* data, int size)
     {
@@ -87,8 +88,12 @@ namespace
         g.fillRect (axes.area);
         g.setFont (regularFont (13.0f));
         const double low = std::min (axes.top, axes.bottom), high = std::max (axes.top, axes.bottom);
-        for (double v = std::ceil (low / step) * step; v <= high + 1e-9; v += step)
+        if (! std::isfinite (low) || ! std::isfinite (high) || ! (step > 0.0))
+            return;
+        const int lines = (int) std::min ((high - low) / step + 1.0, (double) maxGridLines);
+        for (int line = 0; line < lines; ++line)
         {
+            const double v = std::ceil (low / step) * step + line * step;
             const float y = axes.y (v);
             g.setColour (grid);
             g.drawHorizontalLine ((int) std::round (y), axes.area.getX(), axes.area.getRight());
@@ -207,7 +212,7 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     float loudest = -70.0f;
     for (const auto* series : { &t.inputShortTermLufs, &t.outputShortTermLufs })
         for (float v : *series)
-            loudest = std::max (loudest, v);
+            loudest = std::isfinite (v) ? std::max (loudest, v) : loudest;
     if (targetLufs)
         loudest = std::max (loudest, (float) *targetLufs);
     const double top = std::min (0.0, std::ceil ((loudest + 2.0) / gridStepLu) * gridStepLu);
@@ -236,7 +241,7 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     // Peak reduction, hanging from the top of its panel.
     float deepest = 0.0f;
     for (float v : t.reductionDb)
-        deepest = std::max (deepest, v);
+        deepest = std::isfinite (v) ? std::max (deepest, v) : deepest;
     const double depth = std::max (6.0, std::ceil (deepest / 3.0) * 3.0);
     const Axes reduction { reductionArea, points, 0.0, depth };
     drawPanel (g, reduction, depth > 12.0 ? 6.0 : 3.0, "dB");

@@ -44,6 +44,30 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    bool allFinite (const float* x, int n) noexcept
+    {
+        bool finite = true;
+        for (int i = 0; i < n; ++i)
+            finite = finite && std::isfinite (x[i]);
+        return finite;
+    }
+
+    /** Copies x with every non-finite sample made 0; returns how many were. */
+    juce::int64 silenceNonFinite (const float* x, float* to, int n) noexcept
+    {
+        juce::int64 count = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool finite = std::isfinite (x[i]);
+            to[i] = finite ? x[i] : 0.0f;
+            count += finite ? 0 : 1;
+        }
+        return count;
+    }
+} // namespace
+
 double ProgramFigures::truePeakDb() const noexcept
 {
     return truePeak > 0.0f ? 20.0 * std::log10 ((double) truePeak) : -HUGE_VAL;
@@ -59,10 +83,23 @@ void ProgramAnalyzer::prepare (double sampleRate, int maxBlockSize)
     blockPowers.clear();
     blockSamplePeaks.clear();
     blockTruePeaks.clear();
+    finiteLeft.assign ((size_t) maxBlockSize, 0.0f);
+    finiteRight.assign ((size_t) maxBlockSize, 0.0f);
+    nonFinite = 0;
 }
 
 void ProgramAnalyzer::process (const float* left, const float* right, int numSamples)
 {
+    if (! allFinite (left, numSamples) || (right != left && ! allFinite (right, numSamples)))
+    {
+        const bool mono = right == left;
+        nonFinite += silenceNonFinite (left, finiteLeft.data(), numSamples);
+        left = finiteLeft.data();
+        if (! mono)
+            nonFinite += silenceNonFinite (right, finiteRight.data(), numSamples);
+        right = mono ? left : finiteRight.data();
+    }
+
     // In pieces that end where a 100 ms point ends, so each point holds its own peaks.
     for (int done = 0; done < numSamples;)
     {
@@ -122,6 +159,7 @@ ProgramFigures ProgramAnalyzer::figures() const
     // The last part of a point that the program did not fill.
     f.samplePeak = std::max (f.samplePeak, pointSamplePeak);
     f.truePeak = std::max (f.truePeak, pointTruePeak);
+    f.nonFiniteSamples = nonFinite;
     return f;
 }
 

@@ -15,6 +15,10 @@ struct ProgramFigures
     double maxMomentaryLufs = -70.0, maxShortTermLufs = -70.0;
     float samplePeak = 0.0f, truePeak = 0.0f; ///< linear
     GatingHistogram gating; ///< the gating blocks (an album adds them up)
+    juce::int64 nonFiniteSamples = 0; ///< samples that were no finite number, measured as silence
+
+    /** False for a program so quiet that no block passes the absolute gate: it has no loudness. */
+    bool hasLoudness() const noexcept { return integratedLufs > LoudnessMeter::silenceLufs; }
 
     /** The true peak in dBTP, -inf for silence. */
     double truePeakDb() const noexcept;
@@ -32,7 +36,8 @@ public:
 
     /** Allocates for blocks of up to maxBlockSize frames. */
     void prepare (double sampleRate, int maxBlockSize);
-    /** A mono program passes its one channel as both. */
+    /** A mono program passes its one channel as both. Samples that are no finite number (a broken
+        file can hold infinity or NaN) are measured as the chain hears them, as silence, and counted. */
     void process (const float* left, const float* right, int numSamples);
 
     ProgramFigures figures() const;
@@ -53,5 +58,7 @@ private:
     float pointSamplePeak = 0.0f, pointTruePeak = 0.0f;
     std::vector<double> blockPowers;
     std::vector<float> blockSamplePeaks, blockTruePeaks;
+    std::vector<float> finiteLeft, finiteRight; // a block with its non-finite samples made silence
+    juce::int64 nonFinite = 0;
 };
 } // namespace orvan::render

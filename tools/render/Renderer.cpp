@@ -218,7 +218,7 @@ namespace
         const bool several = options.isBatch();
         for (const auto& r : reports)
         {
-            for (const auto& warning : { truncationWarning (r), clippingWarning (r), albumShiftWarning (r) })
+            for (const auto& warning : { truncationWarning (r), nonFiniteWarning (r), clippingWarning (r), albumShiftWarning (r) })
                 if (warning.isNotEmpty())
                     err << "orvan-render: warning: " << warning << std::endl;
             if (! several && ! r.measurements)
@@ -227,7 +227,7 @@ namespace
         }
         for (const auto& r : reports)
         {
-            if (! several && ! r.measurements)
+            if (! several && ! r.measurements && ! options.json) // said on the error stream already
                 continue;
             if (options.json)
                 out << toJson (r) << "\n";
@@ -288,7 +288,7 @@ namespace
     void noteAlbumShifts (std::vector<FileReport>& reports, const AlbumReport& album)
     {
         for (auto& r : reports)
-            if (r.measurements)
+            if (r.measurements && r.measurements->input.hasLoudness() && r.measurements->output.hasLoudness())
                 r.albumShiftLu = (r.measurements->output.integratedLufs - album.integratedLufs)
                                  - (r.measurements->input.integratedLufs - album.inputIntegratedLufs);
     }
@@ -411,6 +411,8 @@ namespace
             if (! figures[i])
             {
                 err << "orvan-render: error: " << failures[i].message << std::endl;
+                if (options.json)
+                    out << toJson (name, failures[i].message) << "\n";
                 code = std::max (code, failures[i].exitCode);
             }
             else if (options.json)

@@ -15,9 +15,12 @@ namespace
         return 20.0 * std::log10 ((double) gain);
     }
 
-    /** A number with two decimals, written as such (a double's own text can read -0.07000000000000001). */
+    /** A number with two decimals, written as such (a double's own text can read -0.07000000000000001);
+        what is no finite number is null, as JSON has no word for it. */
     juce::String twoDecimals (double value)
     {
+        if (! std::isfinite (value))
+            return "null";
         const auto text = juce::String (value, 2);
         return text == "-0.00" ? juce::String ("0.00") : text;
     }
@@ -82,6 +85,8 @@ namespace
 
     juce::String streamingText (const ProgramFigures& output)
     {
+        if (! output.hasLoudness())
+            return "silent: nothing to turn up or down";
         juce::StringArray parts;
         for (const auto& reference : streamingReferences)
         {
@@ -102,6 +107,8 @@ namespace
 
 double streamingGainDb (const ProgramFigures& program, const StreamingReference& reference)
 {
+    if (! program.hasLoudness())
+        return std::nan ("");
     const double gain = reference.lufs - program.integratedLufs;
     if (gain <= 0.0)
         return gain;
@@ -116,6 +123,15 @@ juce::String truncationWarning (const FileReport& report)
         return {};
     return "'" + report.input + "' ends after " + juce::String (m->framesRead) + " of the " + juce::String (m->framesDeclared)
            + " frames its header declares (cut short?); only those were rendered";
+}
+
+juce::String nonFiniteWarning (const FileReport& report)
+{
+    const auto& m = report.measurements;
+    if (! m || m->input.nonFiniteSamples == 0)
+        return {};
+    return "'" + report.input + "' holds " + juce::String (m->input.nonFiniteSamples)
+           + " samples that are no finite number (infinity or NaN); they were read, measured and rendered as silence";
 }
 
 juce::String clippingWarning (const FileReport& report)
@@ -213,7 +229,8 @@ juce::String toJson (const FileReport& report)
     if (report.plot.isNotEmpty())
         fields.add ("\"plot\": " + jsonText (report.plot));
     fields.addArray ({ "\"frames_read\": " + juce::String (m.framesRead), "\"frames_declared\": " + juce::String (m.framesDeclared),
-                       "\"clipped_samples\": " + juce::String (m.clippedSamples) });
+                       "\"clipped_samples\": " + juce::String (m.clippedSamples),
+                       "\"input_non_finite_samples\": " + juce::String (m.input.nonFiniteSamples) });
     return "{" + fields.joinIntoString (", ") + "}";
 }
 
@@ -232,6 +249,11 @@ juce::String toJson (const juce::String& input, const ProgramFigures& figures)
         fields.add ("\"" + juce::String (figure.key) + "\": " + figure.value (figures, true));
     for (const auto& reference : streamingReferences)
         fields.add ("\"" + streamingKey (reference) + "\": " + twoDecimals (streamingGainDb (figures, reference)));
+    fields.add ("\"non_finite_samples\": " + juce::String (figures.nonFiniteSamples));
     return "{" + fields.joinIntoString (", ") + "}";
+}
+juce::String toJson (const juce::String& input, const juce::String& error)
+{
+    return "{\"input\": " + jsonText (input) + ", \"error\": " + jsonText (error) + "}";
 }
 } // namespace orvan::render

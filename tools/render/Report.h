@@ -47,11 +47,13 @@ struct StreamingReference
 constexpr StreamingReference streamingReferences[] = { { -14.0, -1.0 }, { -16.0, -1.0 } };
 
 /** The gain a service playing at the reference gives a program: down to the reference, or up to it
-    no further than its true peak allows. */
+    no further than its true peak allows; NaN for a silent program, which has no loudness to match. */
 double streamingGainDb (const ProgramFigures& program, const StreamingReference& reference);
 
 /** The warning for an input that holds fewer frames than its header declares; empty when it is whole. */
 juce::String truncationWarning (const FileReport& report);
+/** The warning for an input that holds samples that are no finite number, or "". */
+juce::String nonFiniteWarning (const FileReport& report);
 /** The warning for an output whose fixed-point format clipped samples over full scale, or "". */
 juce::String clippingWarning (const FileReport& report);
 /** The warning for an album file that moved more than albumShiftWarningLu, or "". */
@@ -67,4 +69,6 @@ void printText (const juce::String& input, const ProgramFigures& figures, std::o
 juce::String toJson (const FileReport& report);
 juce::String toJson (const AlbumReport& album);
 juce::String toJson (const juce::String& input, const ProgramFigures& figures);
+/** An input that could not be measured. */
+juce::String toJson (const juce::String& input, const juce::String& error);
 } // namespace orvan::render
