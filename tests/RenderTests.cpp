@@ -1,6 +1,8 @@
 #include "RenderFixture.h"
 #include "state/SettingsFiles.h"
 #include "RenderOptions.h"
+#include "RenderFailure.h"
+#include "StagedFile.h"
 #include "state/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -401,6 +403,77 @@ TEST_F (Render, PathsAreWhereTheSystemResolvesThemNotWhereTheirTextPoints)
 
     // And an output that is the input through such a path is still refused.
     EXPECT_EQ (run ({ viaLink ("in.wav"), file ("real/in.wav").getFullPathName() }), 2);
+}
+
+// Where a folder on the way does not exist, ".." after it has no answer the system could give: the
+// text alone would put "lnk/../a" in this folder's a, which the user did not name.
+TEST_F (Render, APathThroughAFolderThatDoesNotExistIsRefused)
+{
+    ASSERT_TRUE (file ("real/sub").createDirectory());
+    ASSERT_TRUE (file ("a").createDirectory());
+    ASSERT_EQ (::symlink ("real/sub", file ("lnk").getFullPathName().toRawUTF8()), 0);
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("a/x.wav").replaceWithText ("keep me"));
+    ASSERT_TRUE (file ("a/p.png").replaceWithText ("keep me too"));
+    const auto viaLink = file ("lnk").getFullPathName() + "/../a/";
+    const juce::StringArray commands[] = {
+        { file ("in.wav").getFullPathName(), viaLink + "x.wav" },
+        { "--out-dir", viaLink + "b/../c", file ("in.wav").getFullPathName() },
+        { file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--plot", viaLink + "p.png" },
+        { file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--plot", file ("nowhere").getFullPathName() + "/../p.png" },
+    };
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE (command.joinIntoString (" "));
+        EXPECT_EQ (run (command), 2);
+        EXPECT_TRUE (juce::String (err.str()).contains ("does not exist")) << err.str();
+    }
+    EXPECT_EQ (file ("a/x.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (file ("a/p.png").loadFileAsString(), "keep me too");
+    EXPECT_FALSE (file ("out.wav").exists());
+    EXPECT_FALSE (file ("real/a").exists());
+}
+
+// A picture that cannot be written in full (here a file-size limit, which stops root too, stands for a
+// full disk or a read-only folder) fails its render before anything is put in place.
+TEST_F (Render, APictureThatCannotBeWrittenLeavesTheOutputAsItWas)
+{
+    writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("sized.wav").getFullPathName(), "--plot" }), 0);
+    const auto masterSize = file ("sized.wav").getSize(), pictureSize = file ("sized.png").getSize();
+    ASSERT_GT (pictureSize, masterSize + 1000); // so that a limit between them fails only the picture
+    ASSERT_TRUE (file ("old.wav").replaceWithText ("old"));
+
+    rlimit saved {};
+    getrlimit (RLIMIT_FSIZE, &saved);
+    const auto previousHandler = signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = (rlim_t) masterSize + 500;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const int code = run ({ file ("in.wav").getFullPathName(), file ("old.wav").getFullPathName(), "--plot" });
+    setrlimit (RLIMIT_FSIZE, &saved);
+    signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (code, 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("picture")) << err.str();
+    EXPECT_EQ (file ("old.wav").loadFileAsString(), "old");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "old.wav", "sized.png", "sized.wav" }));
+}
+
+// Every file ORVAN writes is staged; without leave to replace, one that appeared meanwhile is kept.
+TEST_F (Render, AStagedFileKeepsWhatAppearedMeanwhileWithoutLeaveToReplace)
+{
+    render::StagedFile staged (file ("p.png"), "p.png");
+    {
+        auto stream = staged.openStream();
+        stream->writeText ("new", false, false, nullptr);
+    }
+    staged.finish();
+    ASSERT_TRUE (file ("p.png").replaceWithText ("appeared"));
+    EXPECT_THROW (staged.commit (false), render::Failure);
+    EXPECT_EQ (file ("p.png").loadFileAsString(), "appeared");
+    staged.commit (true);
+    EXPECT_EQ (file ("p.png").loadFileAsString(), "new");
 }
 
 TEST_F (Render, ADamagedFlacIsNamedAndACutShortOneRendersWhatItHolds)

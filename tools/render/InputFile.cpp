@@ -233,18 +233,30 @@ std::optional<juce::int64> framesInData (const juce::File& file)
 
 juce::File systemPath (const juce::String& path)
 {
-    const auto asText = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const int slash = path.lastIndexOfChar ('/');
-    const auto folder = slash < 0 ? juce::String (".") : slash == 0 ? juce::String ("/") : path.substring (0, slash);
-    const auto name = path.substring (slash + 1);
-    const bool namesAFolder = name.isEmpty() || name == "." || name == "..";
-    std::unique_ptr<char, decltype (&std::free)> real (::realpath ((namesAFolder ? path : folder).toRawUTF8(), nullptr), &std::free);
-    if (real == nullptr)
-        return asText;
-    const auto resolved = juce::String::fromUTF8 (real.get());
-    if (namesAFolder)
-        return juce::File (resolved);
-    return juce::File (resolved == "/" ? "/" + name : resolved + "/" + name);
+    // The longest part of the path that exists, as the kernel resolves it (links followed at each
+    // step, then ".."), and what follows it as names; a ".." beyond what exists has no answer.
+    auto parts = juce::StringArray::fromTokens (path, "/", "");
+    parts.removeEmptyStrings();
+    parts.removeString (".");
+    juce::String resolved = path.startsWithChar ('/') ? "/" : juce::File::getCurrentWorkingDirectory().getFullPathName();
+    int existing = 0;
+    for (; existing < parts.size(); ++existing)
+    {
+        const auto next = (resolved == "/" ? "/" : resolved + "/") + parts[existing];
+        std::unique_ptr<char, decltype (&std::free)> real (::realpath (next.toRawUTF8(), nullptr), &std::free);
+        if (real == nullptr)
+            break;
+        resolved = juce::String::fromUTF8 (real.get());
+    }
+    for (int i = existing; i < parts.size(); ++i)
+    {
+        if (parts[i] == "..")
+            throw Failure { "the folder '" + (resolved == "/" ? "/" : resolved + "/") + parts.joinIntoString ("/", existing, i - existing)
+                                + "' does not exist",
+                            commandLineExitCode };
+        resolved = (resolved == "/" ? "/" : resolved + "/") + parts[i];
+    }
+    return juce::File (resolved);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

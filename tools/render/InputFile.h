@@ -32,9 +32,9 @@ std::optional<juce::String> unreadableFormat (const juce::File& file);
 std::optional<juce::int64> framesInData (const juce::File& file);
 
 /** A path as the system resolves it, not as text: "lnk/../x" is x in the folder above where the
-    link lnk leads. The folder part is resolved (links and ".." followed) and the last name kept (a
-    path ending in "." or ".." is a folder, resolved whole); a path whose folder does not exist is
-    kept as written. */
+    link lnk leads. What exists of it is resolved (links and ".." followed) and the names after it
+    kept; a ".." after a folder that does not exist throws a Failure (exit 2) saying so, since the
+    text alone cannot tell where it leads. */
 juce::File systemPath (const juce::String& path);
 
 /** True when both name the same file: the same device and inode (links followed), or the same path. */

@@ -1,80 +1,11 @@
 #include "OutputFile.h"
 
 #include "RenderFailure.h"
-#include "state/SettingsFiles.h"
-
-#include <cerrno>
-#include <mutex>
-#include <unistd.h>
 
 namespace orvan::render
 {
 namespace
 {
-    /** The output file's stream. The audio writer owns and closes it, so it remembers any write that
-        failed, where the caller can still see it: a failed write, or a file that ends up shorter than
-        what was written (JUCE's stream takes a short write at a full disk in silence). */
-    class CheckedFileStream : public juce::OutputStream
-    {
-    public:
-        CheckedFileStream (const juce::File& f, std::shared_ptr<bool> failedFlag)
-            : target (f), file (f), failed (std::move (failedFlag))
-        {
-            note();
-        }
-        ~CheckedFileStream() override
-        {
-            file.flush();
-            note();
-            if (target.getSize() != written)
-                *failed = true;
-        }
-        void flush() override
-        {
-            file.flush();
-            note();
-        }
-        bool setPosition (juce::int64 position) override
-        {
-            const bool ok = file.setPosition (position);
-            note();
-            return ok;
-        }
-        juce::int64 getPosition() override { return file.getPosition(); }
-        bool write (const void* data, size_t numBytes) override
-        {
-            const bool ok = file.write (data, numBytes);
-            if (! ok)
-                *failed = true;
-            written = std::max (written, file.getPosition());
-            note();
-            return ok;
-        }
-
-    private:
-        void note()
-        {
-            if (file.getStatus().failed())
-                *failed = true;
-        }
-
-        juce::File target;
-        juce::FileOutputStream file;
-        std::shared_ptr<bool> failed;
-        juce::int64 written = 0;
-    };
-
-    /** A hidden temporary file beside target, with a short name; those that killed renders left in
-        that folder go. The name is drawn from one process-wide random generator that is not safe to
-        share, and files are rendered side by side. */
-    std::unique_ptr<juce::TemporaryFile> makeTemporaryFile (const juce::File& target)
-    {
-        static std::mutex naming;
-        const std::lock_guard<std::mutex> guard (naming);
-        removeStaleTemporaries (target.getParentDirectory());
-        return std::make_unique<juce::TemporaryFile> (target, temporarySiblingOf (target));
-    }
-
     std::unique_ptr<juce::AudioFormatWriter> makeWriter (OutputFormat format, std::unique_ptr<juce::OutputStream> stream,
                                                          double sampleRate, int channels)
     {
@@ -125,16 +56,13 @@ double SixteenBitQuantizer::nextUniform (int channel) noexcept
     return (double) ((x * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
 }
 
-OutputFile::OutputFile (const juce::File& t, const juce::String& name, OutputFormat format, double sampleRate, int channels,
+OutputFile::OutputFile (const juce::File& target, const juce::String& name, OutputFormat format, double sampleRate, int channels,
                         Dither dither)
-    : target (t), shownName (name), temporary (makeTemporaryFile (t)), writeFailed (std::make_shared<bool> (false)),
-      clipsAtFullScale (format != OutputFormat::wav32f)
+    : shownName (name), staged (target, name), clipsAtFullScale (format != OutputFormat::wav32f)
 {
     if (bitsOf (format) == 16)
         quantizer.emplace (dither);
-    auto stream = std::make_unique<CheckedFileStream> (temporary->getFile(), writeFailed);
-    if (! *writeFailed)
-        writer = makeWriter (format, std::move (stream), sampleRate, channels);
+    writer = makeWriter (format, staged.openStream(), sampleRate, channels);
     if (writer == nullptr)
         throw Failure { "cannot write '" + shownName + "'" };
 }
@@ -184,22 +112,6 @@ bool OutputFile::writeSixteenBit (const juce::AudioBuffer<float>& audio, int sta
 void OutputFile::finish()
 {
     writer.reset(); // finishes the file and closes the stream
-    if (*writeFailed)
-        throw Failure { "writing '" + shownName + "' failed (is the disk full?); it was left as it was" };
-}
-
-void OutputFile::commitWithoutReplacing()
-{
-    // A hard link is made only where no entry is, in one step: nothing that appeared meanwhile is replaced.
-    if (::link (temporary->getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        throw Failure { errno == EEXIST ? "'" + shownName + "' exists and --no-clobber keeps it"
-                                        : "cannot write '" + shownName + "'" };
-    temporary->deleteTemporaryFile();
-}
-
-void OutputFile::commit()
-{
-    if (! temporary->overwriteTargetFileWithTemporary())
-        throw Failure { "cannot replace '" + shownName + "'" };
+    staged.finish();
 }
 } // namespace orvan::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "StagedFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -33,9 +34,8 @@ private:
     std::array<uint64_t, 2> state { 0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull };
 };
 
-/** A render's output, written into a hidden temporary file beside its target that replaces the target
-    only once complete: whatever fails or stops on the way leaves the target as it was and no file
-    behind (the temporary file goes with this object unless it was committed). */
+/** A render's output, staged (see StagedFile): whatever fails or stops on the way leaves the target as
+    it was and no file behind. */
 class OutputFile
 {
 public:
@@ -51,10 +51,8 @@ public:
     /** Closes the temporary file and checks that every byte reached the disk; throws when not. */
     void finish();
 
-    /** Replaces the target with the finished temporary file; throws when it cannot. */
-    void commit();
-    /** Puts the finished temporary file in place only where no file is; throws when one is. */
-    void commitWithoutReplacing();
+    /** Puts the finished file in place, replacing the target or (with replace false) only where none is. */
+    void commit (bool replace) { staged.commit (replace); }
 
     /** The largest magnitude written, as the file holds it (a fixed-point format holds at most full
         scale), and before the format (what the render asked for). */
@@ -66,10 +64,8 @@ public:
 private:
     bool writeSixteenBit (const juce::AudioBuffer<float>& audio, int start, int numSamples);
 
-    juce::File target;
     juce::String shownName;
-    std::unique_ptr<juce::TemporaryFile> temporary;
-    std::shared_ptr<bool> writeFailed;
+    StagedFile staged;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     bool clipsAtFullScale = true;
     std::optional<SixteenBitQuantizer> quantizer;

@@ -275,18 +275,16 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
     return picture;
 }
 
-void writePlot (const juce::Image& picture, const juce::File& file, const juce::String& shownName)
+std::unique_ptr<StagedFile> stagePlot (const juce::Image& picture, const juce::File& file, const juce::String& shownName)
 {
-    juce::TemporaryFile temporary (file, temporarySiblingOf (file));
-    bool written = false;
+    auto staged = std::make_unique<StagedFile> (file, "the picture '" + shownName + "'");
     {
-        juce::FileOutputStream stream (temporary.getFile());
+        auto stream = staged->openStream();
         juce::PNGImageFormat png;
-        written = stream.openedOk() && png.writeImageToStream (picture, stream);
-        stream.flush();
-        written = written && ! stream.getStatus().failed();
+        if (! png.writeImageToStream (picture, *stream))
+            throw Failure { "cannot write the picture '" + shownName + "'" };
     }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        throw Failure { "cannot write the picture '" + shownName + "'" };
+    staged->finish();
+    return staged;
 }
 } // namespace orvan::render

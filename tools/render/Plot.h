@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderPass.h"
+#include "StagedFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -21,7 +22,7 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
 /** The points where the output's true peak went over the ceiling. */
 int truePeakOvers (const Measurements& m);
 
-/** Writes the picture as a PNG, replacing the file only once complete; throws a Failure naming
-    shownName when it cannot. */
-void writePlot (const juce::Image& picture, const juce::File& file, const juce::String& shownName);
+/** Writes the picture as a PNG into a staged file, finished and checked but not yet in place; throws
+    a Failure naming shownName when it cannot. */
+std::unique_ptr<StagedFile> stagePlot (const juce::Image& picture, const juce::File& file, const juce::String& shownName);
 } // namespace orvan::render

@@ -120,22 +120,29 @@ namespace
         });
     }
 
-    void commit (OutputFile& output, const Options& options)
+    /** Puts a finished render in place with its picture, when one is asked for: the picture is drawn
+        and written in full first, so that a picture that cannot be written leaves the output as it
+        was too; the two are committed last, the output first. */
+    void commitWithPicture (const Job& job, const Options& options, PassResult& kept, FileReport& report)
     {
-        if (options.noClobber)
-            output.commitWithoutReplacing();
-        else
-            output.commit();
-    }
-
-    /** Draws the render beside its output when asked; a picture that cannot be written fails the file. */
-    void plotFor (const Job& job, const Options& options, FileReport& report)
-    {
-        if (! job.plot || ! report.measurements)
-            return;
-        writePlot (drawPlot (*report.measurements, job.inputName + " -> " + job.output.getFileName(), options.targetLufs),
-                   *job.plot, job.plot->getFullPathName());
-        report.plot = job.plot->getFullPathName();
+        std::unique_ptr<StagedFile> picture;
+        if (job.plot)
+            picture = stagePlot (drawPlot (kept.measurements, job.inputName + " -> " + job.output.getFileName(), options.targetLufs),
+                                 *job.plot, job.plot->getFullPathName());
+        kept.output->commit (! options.noClobber);
+        if (picture != nullptr)
+        {
+            try
+            {
+                picture->commit (! options.noClobber);
+            }
+            catch (const Failure& failure)
+            {
+                throw Failure { "'" + job.outputName + "' was written, but not its picture: " + failure.message };
+            }
+            report.plot = job.plot->getFullPathName();
+        }
+        report.measurements = std::move (kept.measurements);
     }
 
     /** Renders one file: one pass, or as many as meeting the loudness target takes, keeping the
@@ -170,9 +177,7 @@ namespace
                 report.passes = result.search.passes;
                 report.outputMoved = result.outputMoved;
             }
-            commit (*kept.output, options);
-            report.measurements = std::move (kept.measurements);
-            plotFor (job, options, report);
+            commitWithPicture (job, options, kept, report);
         }
         catch (const Failure& failure)
         {
@@ -361,13 +366,11 @@ namespace
             {
                 if (albumFailure)
                     throw *albumFailure;
-                commit (*kept[i].output, options);
-                report.measurements = std::move (kept[i].measurements);
+                commitWithPicture (jobs[i], options, kept[i], report);
                 report.passes = search.search.passes;
                 report.outputMoved = search.outputMoved;
                 before.add (report.measurements->input.gating);
                 after.add (report.measurements->output.gating);
-                plotFor (jobs[i], options, report);
                 board.finish ((int) i, "done");
             }
             catch (const Failure& failure)
