@@ -864,3 +864,44 @@ TEST_F (Render, SilenceHasNoLoudnessToStreamAndJsonSaysFailuresToo)
     const auto failed = juce::JSON::parse (juce::String (out.str()));
     EXPECT_TRUE (failed["error"].toString().contains ("cannot read")) << out.str();
 }
+
+// The report measures the samples the file holds, in every format: where a fixed-point format clips
+// at full scale or rounds, the figures are those of what it holds, not of what the render asked for.
+TEST_F (Render, TheReportedFiguresAreThoseOfTheWrittenFile)
+{
+    writeWav (file ("in.wav"), program (2, 96000, 48000.0), 48000.0);
+    const std::pair<const char*, const char*> formats[] = { { "wav16", "out.wav" },   { "wav24", "out.wav" },
+                                                            { "wav32f", "out.wav" },  { "flac16", "out.flac" },
+                                                            { "flac24", "out.flac" }, { "aiff16", "out.aiff" },
+                                                            { "aiff24", "out.aiff" } };
+    for (const auto* output : { "0", "12" })
+        for (const auto& [format, name] : formats)
+        {
+            SCOPED_TRACE (juce::String (format) + ", output " + output);
+            ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file (name).getFullPathName(), "--format", format, "--set",
+                              juce::String ("output=") + output, "--json", "--quiet" }),
+                       0)
+                << err.str();
+            const auto reported = juce::JSON::parse (juce::String (out.str()));
+            const auto written = readAudio (file (name));
+            const auto x = signalOf (written);
+            EXPECT_NEAR ((double) reported["integrated_lufs"], test::bs1770Integrated ({ x }, 48000.0), 0.02);
+            // Held at full scale, the waveform between its samples is far from any meter's: there the
+            // finest reference judges (a 4x meter reads up to 0.2 dB low, libebur128's 0.8 dB here).
+            const double truePeak = (double) reported["true_peak_dbtp"];
+            if (juce::String (output) == "0")
+                EXPECT_NEAR (truePeak, juce::Decibels::gainToDecibels (test::bs1770TruePeak (x, 48000.0)), 0.05);
+            else
+                EXPECT_NEAR (truePeak, juce::Decibels::gainToDecibels (std::max (test::referenceTruePeak (x[0]), test::referenceTruePeak (x[1]))),
+                             0.2);
+            EXPECT_NEAR ((double) reported["output_peak_dbfs"],
+                         juce::Decibels::gainToDecibels (std::max (written.getMagnitude (0, 0, written.getNumSamples()),
+                                                                   written.getMagnitude (1, 0, written.getNumSamples()))),
+                         0.01);
+            ASSERT_EQ (run ({ "--analyze", file (name).getFullPathName(), "--json" }), 0);
+            const auto analyzed = juce::JSON::parse (juce::String (out.str()));
+            for (const auto* key : { "integrated_lufs", "true_peak_dbtp", "loudness_range_lu", "max_momentary_lufs" })
+                EXPECT_EQ (reported[key].toString(), analyzed[key].toString()) << key;
+            file (name).deleteFile();
+        }
+}

@@ -32,7 +32,7 @@ namespace
     }
 } // namespace
 
-int SixteenBitQuantizer::process (int channel, float* samples, int numSamples) noexcept
+int Quantizer::process (int channel, float* samples, int numSamples) noexcept
 {
     int held = 0;
     for (int i = 0; i < numSamples; ++i)
@@ -46,7 +46,7 @@ int SixteenBitQuantizer::process (int channel, float* samples, int numSamples) n
     return held;
 }
 
-double SixteenBitQuantizer::nextUniform (int channel) noexcept
+double Quantizer::nextUniform (int channel) noexcept
 {
     // xorshift64*: fast, good enough for dither, the same on every machine.
     auto& x = state[(size_t) channel & 1];
@@ -58,10 +58,10 @@ double SixteenBitQuantizer::nextUniform (int channel) noexcept
 
 OutputFile::OutputFile (const juce::File& target, const juce::String& name, OutputFormat format, double sampleRate, int channels,
                         Dither dither)
-    : shownName (name), staged (target, name), clipsAtFullScale (format != OutputFormat::wav32f)
+    : shownName (name), staged (target, name)
 {
-    if (bitsOf (format) == 16)
-        quantizer.emplace (dither);
+    if (format != OutputFormat::wav32f)
+        quantizer.emplace (bitsOf (format), dither);
     writer = makeWriter (format, staged.openStream(), sampleRate, channels);
     if (writer == nullptr)
         throw Failure { "cannot write '" + shownName + "'" };
@@ -81,17 +81,14 @@ void OutputFile::write (juce::AudioBuffer<float>& audio, int start, int numSampl
             peakAsked = std::max (peakAsked, std::abs (x[i]));
         if (quantizer)
             clipped += quantizer->process (ch, x, numSamples);
-        else
-            for (int i = 0; i < numSamples; ++i)
-                clipped += clipsAtFullScale && std::abs (x[i]) > 1.0f ? 1 : 0;
         for (int i = 0; i < numSamples; ++i)
-            peakHeld = std::max (peakHeld, clipsAtFullScale ? std::min (std::abs (x[i]), 1.0f) : std::abs (x[i]));
+            peakHeld = std::max (peakHeld, std::abs (x[i]));
     }
-    if (! (quantizer ? writeSixteenBit (audio, start, numSamples) : writer->writeFromAudioSampleBuffer (audio, start, numSamples)))
+    if (! (quantizer ? writeWholeSamples (audio, start, numSamples) : writer->writeFromAudioSampleBuffer (audio, start, numSamples)))
         throw Failure { "writing '" + shownName + "' failed" };
 }
 
-bool OutputFile::writeSixteenBit (const juce::AudioBuffer<float>& audio, int start, int numSamples)
+bool OutputFile::writeWholeSamples (const juce::AudioBuffer<float>& audio, int start, int numSamples)
 {
     // As whole samples: the framework's own conversion of floats is off by one step for some values.
     const int channels = audio.getNumChannels();
@@ -102,7 +99,7 @@ bool OutputFile::writeSixteenBit (const juce::AudioBuffer<float>& audio, int sta
         int* dest = wholeSamples.data() + ch * numSamples;
         const float* x = audio.getReadPointer (ch, start);
         for (int i = 0; i < numSamples; ++i)
-            dest[i] = (int) std::lround ((double) x[i] * SixteenBitQuantizer::fullScale) * 65536; // 32-bit, left-justified
+            dest[i] = quantizer->wholeSample (x[i]);
         pointers.push_back (dest);
     }
     pointers.push_back (nullptr);

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,22 +15,28 @@
 
 namespace orvan::render
 {
-/** Brings float samples to 16-bit values: TPDF dither of one step peak to peak on each side (two
-    uniform draws), rounding, and full scale held. Each channel draws from its own generator with a
-    fixed seed, so that a render repeats bit for bit. */
-class SixteenBitQuantizer
+/** Brings float samples to the values a fixed-point file of `bits` holds (the step is 2^(1 - bits),
+    as such files are read): for 16 bits TPDF dither of one step peak to peak on each side (two uniform
+    draws) unless turned off, then rounding, and full scale held. Each channel draws from its own
+    generator with a fixed seed, so that a render repeats bit for bit. */
+class Quantizer
 {
 public:
-    static constexpr double fullScale = 32768.0; // the step is 1 / 32768, as 16-bit files are read
-
-    explicit SixteenBitQuantizer (Dither dither) : dithered (dither == Dither::tpdf) {}
+    Quantizer (int bits, Dither dither) : fullScale (std::ldexp (1.0, bits - 1)), dithered (bits == 16 && dither == Dither::tpdf) {}
 
     /** Quantizes in place; returns how many samples full scale held. */
     int process (int channel, float* samples, int numSamples) noexcept;
 
+    /** A quantized sample as the 32-bit left-justified whole number the writer takes. */
+    int wholeSample (float quantized) const noexcept
+    {
+        return (int) std::lround ((double) quantized * fullScale) * (int) (2147483648.0 / fullScale);
+    }
+
 private:
     double nextUniform (int channel) noexcept;
 
+    double fullScale;
     bool dithered;
     std::array<uint64_t, 2> state { 0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull };
 };
@@ -44,8 +51,8 @@ public:
                 int channels, Dither dither = Dither::tpdf);
     ~OutputFile();
 
-    /** Writes the samples, first bringing them in place to the values the file holds when the format
-        is 16-bit (dithered, rounded, held at full scale), so that what follows measures the file. */
+    /** Writes the samples, first bringing them in place to the values the file holds (in fixed point:
+        rounded, dithered at 16 bits, held at full scale), so that what follows measures the file. */
     void write (juce::AudioBuffer<float>& audio, int start, int numSamples);
 
     /** Closes the temporary file and checks that every byte reached the disk; throws when not. */
@@ -62,13 +69,12 @@ public:
     juce::int64 clippedSamples() const noexcept { return clipped; }
 
 private:
-    bool writeSixteenBit (const juce::AudioBuffer<float>& audio, int start, int numSamples);
+    bool writeWholeSamples (const juce::AudioBuffer<float>& audio, int start, int numSamples);
 
     juce::String shownName;
     StagedFile staged;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    bool clipsAtFullScale = true;
-    std::optional<SixteenBitQuantizer> quantizer;
+    std::optional<Quantizer> quantizer; // fixed point only
     std::vector<int> wholeSamples;
     float peakAsked = 0.0f, peakHeld = 0.0f;
     juce::int64 clipped = 0;
