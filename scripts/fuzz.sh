@@ -11,7 +11,7 @@ seconds="${1:-60}"
 findings="$root/build-asan/fuzz-findings"
 mkdir -p "$findings"
 status=0
-for target in state preset typedvalue settings xml; do
+for target in state preset typedvalue settings xml audiofile; do
     corpus="$root/build-asan/fuzz-corpus/$target"
     mkdir -p "$corpus"
     echo "== fuzz_$target for ${seconds}s"

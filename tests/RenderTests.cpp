@@ -143,7 +143,7 @@ TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
     };
     const Case cases[] = {
         // What the input holds: a render that failed.
-        { { file ("text.wav").getFullPathName(), oldOut }, "not a WAV, AIFF or FLAC file", 1 },
+        { { file ("text.wav").getFullPathName(), oldOut }, "not a WAV, AIFF, FLAC, Ogg or MP3 file", 1 },
         { { file ("three.wav").getFullPathName(), oldOut }, "3 channels", 1 },
         { { file ("slow.wav").getFullPathName(), oldOut }, "sample rate of 4000 Hz", 1 },
         // What the command line says: a mistake, found before anything is read.
@@ -269,8 +269,6 @@ TEST_F (Render, HeadersThatCannotBeReadExactlyAreNamedAndFilesAreReadByContent)
         const char* message;
     } refused[] = {
         { wavWith ("seven.wav", 1, 7), "declares 7 bits per sample" },
-        { wavWith ("mulaw.wav", 7, 8), "-law WAV file; only PCM and floating-point WAV can be read" },
-        { wavWith ("alaw.wav", 6, 8), "A-law WAV file" },
         { wavWith ("half.wav", 3, 16), "16-bit floating-point WAV file" },
     };
     for (const auto& c : refused)
@@ -278,6 +276,12 @@ TEST_F (Render, HeadersThatCannotBeReadExactlyAreNamedAndFilesAreReadByContent)
         EXPECT_EQ (run ({ c.input, file ("out.wav").getFullPathName() }), 1) << c.input;
         EXPECT_TRUE (juce::String (err.str()).contains (c.message)) << err.str();
         EXPECT_FALSE (file ("out.wav").exists());
+    }
+    // µ-law and A-law are decoded exactly, as other readers decode them.
+    for (const auto& [name, tag] : { std::pair ("mulaw.wav", 7), std::pair ("alaw.wav", 6) })
+    {
+        EXPECT_EQ (run ({ wavWith (name, tag, 8), file ("out.wav").getFullPathName(), "--quiet" }), 0) << name << err.str();
+        EXPECT_TRUE (file ("out.wav").deleteFile());
     }
 
     // A WAV named without .wav is read for what it holds.
@@ -504,6 +508,15 @@ TEST_F (Render, ADamagedFlacIsNamedAndACutShortOneRendersWhatItHolds)
     EXPECT_TRUE (juce::String (err.str()).contains ("'" + file ("flipped.flac").getFullPathName() + "' is damaged")) << err.str();
     EXPECT_FALSE (file ("flipped.wav").exists());
 
+    // Bytes flipped in the last frame: damaged too, not a file that ends early.
+    juce::MemoryBlock lastFrame (bytes);
+    auto* tail = static_cast<uint8_t*> (lastFrame.getData()) + lastFrame.getSize() - 40;
+    for (int i = 0; i < 10; ++i)
+        tail[i] ^= 0x55;
+    ASSERT_TRUE (file ("last.flac").replaceWithData (lastFrame.getData(), lastFrame.getSize()));
+    EXPECT_EQ (run ({ file ("last.flac").getFullPathName(), file ("last.wav").getFullPathName() }), 1);
+    EXPECT_TRUE (juce::String (err.str()).contains ("is damaged")) << err.str();
+
     // Cut short: the frames it holds, and a warning with both counts, as for a cut WAV.
     ASSERT_TRUE (file ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
     ASSERT_EQ (run ({ file ("cut.flac").getFullPathName(), file ("cut.wav").getFullPathName(), "--json", "--quiet" }), 0) << err.str();
@@ -514,6 +527,142 @@ TEST_F (Render, ADamagedFlacIsNamedAndACutShortOneRendersWhatItHolds)
     EXPECT_LT (read, 40000);
     EXPECT_EQ (readAudio (file ("cut.wav")).getNumSamples(), read);
     EXPECT_TRUE (juce::String (err.str()).contains ("ends after " + juce::String (read) + " of the 48000 frames")) << err.str();
+}
+
+namespace
+{
+/** Bytes of WAV and AIFF files built field by field, to say what a header says, right or wrong. */
+struct HeaderBytes
+{
+    juce::MemoryOutputStream out;
+
+    HeaderBytes& id (const char* fourCharacters)
+    {
+        out.write (fourCharacters, 4);
+        return *this;
+    }
+    HeaderBytes& le32 (juce::uint32 v) { out.writeInt ((int) v); return *this; }
+    HeaderBytes& le16 (int v) { out.writeShort ((short) v); return *this; }
+    HeaderBytes& be32 (juce::uint32 v) { out.writeIntBigEndian ((int) v); return *this; }
+    HeaderBytes& be16 (int v) { out.writeShortBigEndian ((short) v); return *this; }
+    HeaderBytes& bytes (const juce::MemoryBlock& b) { out.write (b.getData(), b.getSize()); return *this; }
+    HeaderBytes& rate80 (double rate) // AIFF's 80-bit extended float
+    {
+        const int exponent = (int) std::floor (std::log2 (rate));
+        be16 (16383 + exponent);
+        const auto mantissa = (juce::uint64) std::ldexp (rate, 63 - exponent);
+        be32 ((juce::uint32) (mantissa >> 32));
+        return be32 ((juce::uint32) mantissa);
+    }
+};
+
+constexpr int headerFrames = 4410;
+const double headerTone[] = { 0.25, -0.5 }; // each channel's level: a square wave of these
+
+/** The tone's frames as big- or little-endian whole numbers of `bits` in `bytes` (left-justified). */
+juce::MemoryBlock toneBytes (int bits, int bytesPerSample, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < headerFrames; ++i)
+        for (const double level : headerTone)
+        {
+            const auto whole = (juce::int64) std::lround ((i % 100 < 50 ? level : -level) * std::ldexp (1.0, bits - 1));
+            const auto justified = (juce::uint64) (whole * (juce::int64) std::ldexp (1.0, 8 * bytesPerSample - bits));
+            for (int b = 0; b < bytesPerSample; ++b)
+            {
+                const int shift = bigEndian ? 8 * (bytesPerSample - 1 - b) : 8 * b;
+                out.writeByte ((char) ((justified >> shift) & 0xff));
+            }
+        }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock aiff (int bits, juce::uint32 declaredFrames, const char* compression = nullptr)
+{
+    const int bytesPerSample = (bits + 7) / 8;
+    const auto samples = toneBytes (bits, bytesPerSample, true);
+    HeaderBytes comm;
+    comm.be16 (2).be32 (declaredFrames).be16 (bits).rate80 (44100.0);
+    if (compression != nullptr)
+        comm.id (compression).be16 (0);
+    HeaderBytes body;
+    body.id (compression != nullptr ? "AIFC" : "AIFF").id ("COMM").be32 ((juce::uint32) comm.out.getDataSize()).bytes (comm.out.getMemoryBlock());
+    body.id ("SSND").be32 ((juce::uint32) samples.getSize() + 8).be32 (0).be32 (0).bytes (samples);
+    HeaderBytes file;
+    file.id ("FORM").be32 ((juce::uint32) body.out.getDataSize()).bytes (body.out.getMemoryBlock());
+    return file.out.getMemoryBlock();
+}
+
+struct WavHeader
+{
+    int channels = 2, rate = 44100, bits = 16, blockAlign = 4;
+    bool formatAfterData = false;
+    juce::uint32 listSize = 0; ///< a LIST chunk before the data claiming this many bytes (0: none)
+};
+
+juce::MemoryBlock wav (const WavHeader& h)
+{
+    const auto samples = toneBytes (16, 2, false);
+    HeaderBytes fmt, data, body;
+    fmt.id ("fmt ").le32 (16).le16 (1).le16 (h.channels).le32 ((juce::uint32) h.rate).le32 ((juce::uint32) (h.rate * h.blockAlign)).le16 (h.blockAlign).le16 (h.bits);
+    data.id ("data").le32 ((juce::uint32) samples.getSize()).bytes (samples);
+    body.id ("WAVE");
+    if (! h.formatAfterData)
+        body.bytes (fmt.out.getMemoryBlock());
+    if (h.listSize > 0)
+        body.id ("LIST").le32 (h.listSize).id ("INFO");
+    body.bytes (data.out.getMemoryBlock());
+    if (h.formatAfterData)
+        body.bytes (fmt.out.getMemoryBlock());
+    HeaderBytes file;
+    file.id ("RIFF").le32 ((juce::uint32) body.out.getDataSize()).bytes (body.out.getMemoryBlock());
+    return file.out.getMemoryBlock();
+}
+} // namespace
+
+// Headers of every depth and shape, right and wrong: read as libsndfile reads them, every sample
+// where it belongs, or refused with words that say what is wrong.
+TEST_F (Render, HeadersOfEveryShapeAreReadRightOrRefusedInWords)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal; ///< nullptr: read whole
+    };
+    const Case cases[] = {
+        { "12-bit AIFF", aiff (12, headerFrames), nullptr },
+        { "20-bit AIFF", aiff (20, headerFrames), nullptr },
+        { "24-bit AIFF-C", aiff (24, headerFrames, "NONE"), nullptr },
+        { "AIFF declaring 0xFFFFFFFF frames", aiff (16, 0xFFFFFFFFu), nullptr },
+        { "WAV with a wrong block align", wav ({ 2, 44100, 16, 3 }), nullptr },
+        { "WAV with its format after its data", wav ({ 2, 44100, 16, 4, true }), "format chunk comes after its audio data" },
+        { "WAV with an endless LIST chunk", wav ({ 2, 44100, 16, 4, false, 0xFFFFFFF0u }), "'LIST' chunk claims more bytes" },
+        { "WAV of no channels", wav ({ 0, 44100, 16, 4 }), "declares no channels" },
+        { "WAV at 0 Hz", wav ({ 2, 0, 16, 4 }), "sample rate of 0 Hz" },
+        { "7-bit WAV", wav ({ 2, 44100, 7, 4 }), "7 bits per sample" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file ("in").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const int code = run ({ file ("in").getFullPathName(), file ("out.wav").getFullPathName(), "--set", "bypass=on",
+                                "--format", "wav32f", "--quiet" });
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (code, 1);
+            EXPECT_TRUE (juce::String (err.str()).contains (c.refusal)) << err.str();
+            EXPECT_FALSE (file ("out.wav").exists());
+            continue;
+        }
+        ASSERT_EQ (code, 0) << err.str();
+        const auto read = readAudio (file ("out.wav"));
+        ASSERT_EQ (read.getNumSamples(), headerFrames);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < headerFrames; i += 25)
+                ASSERT_NEAR (read.getSample (ch, i), (i % 100 < 50 ? 1.0 : -1.0) * headerTone[ch], 1e-6) << ch << " " << i;
+        file ("out.wav").deleteFile();
+    }
 }
 
 TEST_F (Render, AFolderAmongTheInputsIsOneFailedItem)

@@ -14,6 +14,9 @@ namespace
         FlacCheck result;
         int corruptFrames = 0;
         bool framesAfterAnError = false; // damage in the middle, not a file that simply ends early
+        // A frame that is there but wrong (its checksum, its header, its contents): damage wherever it
+        // is. A file that simply ends early only loses the sync at its end.
+        bool frameWrong = false;
     };
 
     FLAC__StreamDecoderWriteStatus onFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
@@ -31,9 +34,11 @@ namespace
             static_cast<Decoding*> (context)->result.framesDeclared = (juce::int64) metadata->data.stream_info.total_samples;
     }
 
-    void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* context)
+    void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* context)
     {
-        ++static_cast<Decoding*> (context)->corruptFrames;
+        auto& d = *static_cast<Decoding*> (context);
+        ++d.corruptFrames;
+        d.frameWrong = d.frameWrong || status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
     }
 
     bool startsAsFlac (const juce::File& file)
@@ -63,9 +68,9 @@ std::optional<FlacCheck> checkFlac (const juce::File& file)
 
     auto& r = decoding.result;
     const bool complete = r.framesDeclared == 0 || r.framesDecoded >= r.framesDeclared;
-    if (decoding.corruptFrames > 0 && (complete || decoding.framesAfterAnError))
+    if (decoding.corruptFrames > 0 && (complete || decoding.framesAfterAnError || decoding.frameWrong))
         r.damage = juce::String (decoding.corruptFrames) + (decoding.corruptFrames == 1 ? " frame is" : " frames are")
-                   + " damaged (their checksums do not match)";
+                   + " damaged (they do not decode as their encoder wrote them)";
     else if (! decoded && complete)
         r.damage = "its audio cannot be decoded";
     else if (complete && ! signatureMatches)

@@ -4,6 +4,8 @@
 #include "RenderFailure.h"
 #include "state/TextBytes.h"
 
+#include <sndfile.h>
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,39 +25,37 @@ namespace
         return in.read (id, 4) == 4 ? juce::String (id, 4) : juce::String();
     }
 
-    /** Steps to the chunk after the one that starts its body at `bodyStart` (bodies are padded to even). */
-    bool skipChunk (juce::InputStream& in, juce::int64 bodyStart, juce::uint32 size)
-    {
-        return in.setPosition (bodyStart + (juce::int64) size + (size & 1));
-    }
-
     constexpr int pcmTag = 1, floatTag = 3, extensibleTag = 0xfffe;
 
-    /** What a WAV file's chunks say: its format (the sub-format's tag for an extensible one) and
-        where its data starts. */
+    /** What a WAV file's chunks say, walked from the start: its format, the order of its format and
+        data chunks, and a chunk that claims more bytes than the file has. */
     struct WavLayout
     {
         int tag = 0, channels = 0, bits = 0, blockAlign = 0;
-        double sampleRate = 0.0;
-        bool hasFormat = false;
-        juce::int64 dataStart = -1, dataSize = 0; ///< -1: no data chunk
+        juce::int64 sampleRate = 0;
+        bool hasFormat = false, formatAfterData = false;
+        juce::int64 dataSize = -1; ///< -1: no data chunk
+        juce::String overlongChunk; ///< a chunk that runs past the end of the file
     };
 
-    /** Walks the chunks after "RIFF size WAVE" up to the data chunk. */
     WavLayout readWavLayout (juce::InputStream& in)
     {
         WavLayout w;
+        const auto fileSize = in.getTotalLength();
         while (! in.isExhausted())
         {
             const auto id = chunkId (in);
             const auto size = (juce::uint32) in.readInt();
             const auto bodyStart = in.getPosition();
+            if (id.isEmpty())
+                break;
             if (id == "fmt ")
             {
                 w.hasFormat = true;
+                w.formatAfterData = w.dataSize >= 0;
                 w.tag = (juce::uint16) in.readShort();
                 w.channels = (juce::uint16) in.readShort();
-                w.sampleRate = (double) (juce::uint32) in.readInt();
+                w.sampleRate = (juce::uint32) in.readInt();
                 in.skipNextBytes (4); // bytes per second
                 w.blockAlign = (juce::uint16) in.readShort();
                 w.bits = (juce::uint16) in.readShort();
@@ -65,81 +65,23 @@ namespace
                     w.tag = (juce::uint16) in.readShort(); // the sub-format's first two bytes are the format tag
                 }
             }
-            else if (id == "data")
-            {
-                w.dataStart = bodyStart;
+            else if (id == "data" && w.dataSize < 0)
                 w.dataSize = size;
-                return w;
-            }
-            if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
+            else if (bodyStart + (juce::int64) size > fileSize && w.overlongChunk.isEmpty())
+                w.overlongChunk = id.trim();
+            if (! in.setPosition (bodyStart + (juce::int64) size + (size & 1)))
                 break;
         }
         return w;
     }
 
-    std::optional<juce::int64> wavFrames (juce::InputStream& in, juce::int64 fileSize)
+    /** What a WAV's chunks say that cannot be read exactly, or that explains why it cannot be read. */
+    std::optional<juce::String> wavProblem (const WavLayout& w)
     {
-        const auto w = readWavLayout (in);
-        if ((w.tag != pcmTag && w.tag != floatTag) || w.blockAlign <= 0 || w.dataStart < 0)
-            return std::nullopt;
-        return std::max<juce::int64> (0, fileSize - w.dataStart) / w.blockAlign;
-    }
-
-    std::optional<juce::int64> aiffFrames (juce::InputStream& in, juce::int64 fileSize, bool compressible)
-    {
-        int frameBytes = 0;
-        while (! in.isExhausted())
-        {
-            const auto id = chunkId (in);
-            const auto size = (juce::uint32) in.readIntBigEndian();
-            const auto bodyStart = in.getPosition();
-            if (id == "COMM")
-            {
-                const int channels = in.readShortBigEndian();
-                in.skipNextBytes (4); // frames
-                const int bits = in.readShortBigEndian();
-                frameBytes = channels * ((bits + 7) / 8);
-                if (compressible)
-                {
-                    in.skipNextBytes (10); // the rate
-                    const auto compression = chunkId (in);
-                    if (! juce::StringArray { "NONE", "none", "sowt", "fl32", "FL32", "fl64", "FL64", "in24", "in32", "raw " }.contains (compression))
-                        return std::nullopt; // compressed: its bytes are not frames
-                }
-            }
-            else if (id == "SSND")
-            {
-                const auto offset = (juce::uint32) in.readIntBigEndian();
-                if (frameBytes <= 0)
-                    return std::nullopt;
-                return std::max<juce::int64> (0, fileSize - (bodyStart + 8 + (juce::int64) offset)) / frameBytes;
-            }
-            if (id.isEmpty() || ! skipChunk (in, bodyStart, size))
-                return std::nullopt;
-        }
-        return std::nullopt;
-    }
-    juce::String encodingName (int tag)
-    {
-        switch (tag)
-        {
-            case 2: return "ADPCM";
-            case 6: return "A-law";
-            case 7: return juce::String::fromUTF8 ("\xc2\xb5-law");
-            case 0x11: return "IMA ADPCM";
-            case 0x55: return "MP3";
-            default: return "encoding 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4);
-        }
-    }
-
-    /** What a WAV's format chunk says that this reader cannot read exactly, or nothing. */
-    std::optional<juce::String> wavFormatProblem (juce::InputStream& in)
-    {
-        const auto w = readWavLayout (in);
-        if (! w.hasFormat)
-            return std::nullopt;
-        if (w.tag != pcmTag && w.tag != floatTag)
-            return "a " + encodingName (w.tag) + " WAV file; only PCM and floating-point WAV can be read";
+        if (w.hasFormat && w.channels == 0)
+            return juce::String ("a WAV file that declares no channels");
+        if (w.hasFormat && w.sampleRate == 0)
+            return juce::String ("a WAV file that declares a sample rate of 0 Hz");
         if (w.tag == pcmTag && w.bits != 8 && w.bits != 16 && w.bits != 24 && w.bits != 32)
             return "a WAV file that declares " + juce::String (w.bits) + " bits per sample (8, 16, 24 or 32 can be read)";
         if (w.tag == floatTag && w.bits != 32 && w.bits != 64)
@@ -147,89 +89,141 @@ namespace
         return std::nullopt;
     }
 
-    /** 64-bit floating-point WAV, which the framework's reader refuses: the samples are read as
-        doubles and handed on as floats. */
-    class DoubleWavReader : public juce::AudioFormatReader
+    /** Words for a WAV that the library could not open, from its own chunks. */
+    std::optional<juce::String> whyWavCannotOpen (const WavLayout& w)
+    {
+        if (w.formatAfterData)
+            return juce::String ("a WAV file whose format chunk comes after its audio data, an order that cannot be read");
+        if (w.overlongChunk.isNotEmpty())
+            return "a WAV file whose '" + w.overlongChunk + "' chunk claims more bytes than the file holds";
+        if (! w.hasFormat)
+            return juce::String ("a WAV file without a format chunk");
+        return std::nullopt;
+    }
+
+    std::optional<WavLayout> wavLayoutOf (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return std::nullopt;
+        const auto container = chunkId (in);
+        in.readInt();
+        if ((container == "RIFF" || container == "RF64") && chunkId (in) == "WAVE")
+            return readWavLayout (in);
+        return std::nullopt;
+    }
+
+    /** The frames an AIFF header declares, or nothing for other files. */
+    std::optional<juce::int64> aiffDeclaredFrames (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk() || chunkId (in) != "FORM")
+            return std::nullopt;
+        in.readIntBigEndian();
+        const auto kind = chunkId (in);
+        if (kind != "AIFF" && kind != "AIFC")
+            return std::nullopt;
+        while (! in.isExhausted())
+        {
+            const auto id = chunkId (in);
+            const auto size = (juce::uint32) in.readIntBigEndian();
+            const auto bodyStart = in.getPosition();
+            if (id == "COMM")
+            {
+                in.readShortBigEndian(); // channels
+                return (juce::int64) (juce::uint32) in.readIntBigEndian();
+            }
+            if (id.isEmpty() || ! in.setPosition (bodyStart + (juce::int64) size + (size & 1)))
+                break;
+        }
+        return std::nullopt;
+    }
+
+    /** The frames a header declares, where the container says: WAV, AIFF and FLAC. */
+    std::optional<juce::int64> declaredFrames (const juce::File& file, const std::optional<WavLayout>& wav, int frameBytes)
+    {
+        if (wav && wav->dataSize >= 0 && frameBytes > 0)
+            return wav->dataSize / frameBytes;
+        return aiffDeclaredFrames (file);
+    }
+
+    /** libsndfile behind the framework's reader interface: samples as floats, by position. */
+    class SndfileReader : public juce::AudioFormatReader
     {
     public:
-        DoubleWavReader (juce::InputStream* in, juce::int64 dataStart, juce::int64 dataBytes, int channels, double rate)
-            : juce::AudioFormatReader (in, "WAV"), start (dataStart)
+        SndfileReader (SNDFILE* f, const SF_INFO& info) : juce::AudioFormatReader (nullptr, "libsndfile"), file (f)
         {
-            sampleRate = rate;
-            numChannels = (unsigned int) channels;
+            sampleRate = info.samplerate;
+            numChannels = (unsigned int) info.channels;
             bitsPerSample = 32;
             usesFloatingPointData = true;
-            lengthInSamples = dataBytes / (8 * channels);
+            lengthInSamples = info.frames;
+            // Float data is returned as it is: no scaling of floating-point files to full scale.
+            sf_command (file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
         }
+        ~SndfileReader() override { sf_close (file); }
 
         bool readSamples (int* const* dest, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                           int numSamples) override
         {
             const int channels = (int) numChannels;
-            frame.resize ((size_t) channels);
-            input->setPosition (start + startSampleInFile * 8 * channels);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const bool got = input->read (frame.data(), 8 * channels) == 8 * channels;
-                for (int ch = 0; ch < numDestChannels; ++ch)
-                    if (dest[ch] != nullptr)
-                    {
-                        const double x = got && ch < channels ? juce::ByteOrder::swapIfBigEndian (frame[(size_t) ch]) : 0.0;
-                        reinterpret_cast<float*> (dest[ch])[startOffsetInDestBuffer + i] = (float) x;
-                    }
-            }
+            if (startSampleInFile != position && sf_seek (file, startSampleInFile, SEEK_SET) < 0)
+                return false;
+            position = startSampleInFile;
+            interleaved.resize ((size_t) (channels * numSamples));
+            const auto got = (int) sf_readf_float (file, interleaved.data(), numSamples);
+            position += got;
+            for (int ch = 0; ch < numDestChannels; ++ch)
+                if (dest[ch] != nullptr)
+                {
+                    auto* out = reinterpret_cast<float*> (dest[ch]) + startOffsetInDestBuffer;
+                    for (int i = 0; i < numSamples; ++i)
+                        out[i] = i < got && ch < channels ? interleaved[(size_t) (i * channels + ch)] : 0.0f;
+                }
             return true;
         }
 
     private:
-        juce::int64 start;
-        std::vector<double> frame;
+        SNDFILE* file;
+        juce::int64 position = 0;
+        std::vector<float> interleaved;
     };
 
-    /** A reader for a 64-bit floating-point WAV, or nothing for any other file. */
-    std::unique_ptr<juce::AudioFormatReader> doubleWavReader (const juce::File& file)
+    /** The container formats read, with their names for messages. */
+    bool isReadContainer (int major)
     {
-        auto in = file.createInputStream();
-        if (in == nullptr || chunkId (*in) != "RIFF")
-            return nullptr;
-        in->readInt();
-        if (chunkId (*in) != "WAVE")
-            return nullptr;
-        const auto w = readWavLayout (*in);
-        if (w.tag != floatTag || w.bits != 64 || w.channels < 1 || w.dataStart < 0)
-            return nullptr;
-        const auto dataBytes = std::min<juce::int64> (w.dataSize, in->getTotalLength() - w.dataStart);
-        return std::make_unique<DoubleWavReader> (in.release(), w.dataStart, dataBytes, w.channels, w.sampleRate);
+        switch (major)
+        {
+            case SF_FORMAT_WAV:
+            case SF_FORMAT_WAVEX:
+            case SF_FORMAT_RF64:
+            case SF_FORMAT_W64:
+            case SF_FORMAT_AIFF:
+            case SF_FORMAT_FLAC:
+            case SF_FORMAT_OGG:
+            case SF_FORMAT_MPEG:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    /** Bytes per frame of a PCM or float encoding as a WAV holds it (0 for anything else). */
+    int frameBytesOf (const SF_INFO& info)
+    {
+        switch (info.format & SF_FORMAT_SUBMASK)
+        {
+            case SF_FORMAT_PCM_U8:
+            case SF_FORMAT_PCM_S8: return info.channels;
+            case SF_FORMAT_PCM_16: return 2 * info.channels;
+            case SF_FORMAT_PCM_24: return 3 * info.channels;
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT: return 4 * info.channels;
+            case SF_FORMAT_DOUBLE: return 8 * info.channels;
+            default: return 0;
+        }
     }
 } // namespace
-
-std::optional<juce::String> unreadableFormat (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return std::nullopt;
-    const auto container = chunkId (in);
-    in.readInt();
-    if ((container == "RIFF" || container == "RF64") && chunkId (in) == "WAVE")
-        return wavFormatProblem (in);
-    return std::nullopt;
-}
-
-std::optional<juce::int64> framesInData (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return std::nullopt;
-    const auto fileSize = in.getTotalLength();
-    const auto container = chunkId (in);
-    in.readInt(); // its size, which a cut file no longer matches
-    const auto kind = chunkId (in);
-    if ((container == "RIFF" || container == "RF64") && kind == "WAVE")
-        return wavFrames (in, fileSize);
-    if (container == "FORM" && (kind == "AIFF" || kind == "AIFC"))
-        return aiffFrames (in, fileSize, kind == "AIFC");
-    return std::nullopt;
-}
 
 juce::File systemPath (const juce::String& path)
 {
@@ -277,20 +271,23 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
         throw Failure { "input '" + shownName + "' is not a regular file" };
     if (::access (file.getFullPathName().toRawUTF8(), R_OK) != 0)
         throw Failure { "cannot read '" + shownName + "': permission denied" };
-    if (const auto problem = unreadableFormat (file))
+    const auto wav = wavLayoutOf (file);
+    if (const auto problem = wav ? wavProblem (*wav) : std::nullopt)
         throw Failure { "cannot read '" + shownName + "': it is " + *problem };
 
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    SF_INFO info {};
+    SNDFILE* opened = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (opened == nullptr)
+    {
+        if (const auto why = wav ? whyWavCannotOpen (*wav) : std::nullopt)
+            throw Failure { "cannot read '" + shownName + "': it is " + *why };
+        throw Failure { "cannot read '" + shownName + "': not a WAV, AIFF, FLAC, Ogg or MP3 file that can be read ("
+                        + juce::String (sf_strerror (nullptr)).trimCharactersAtEnd (".") + ")" };
+    }
     InputAudio input;
-    // By what the file holds, not by its name: a WAV named without .wav is still a WAV.
-    input.reader.reset (formats.createReaderFor (file.createInputStream()));
-    if (input.reader == nullptr)
-        input.reader = doubleWavReader (file);
-    if (input.reader == nullptr)
-        throw Failure { "cannot read '" + shownName + "': not a WAV, AIFF or FLAC file" };
+    input.reader = std::make_unique<SndfileReader> (opened, info);
+    if (! isReadContainer (info.format & SF_FORMAT_TYPEMASK))
+        throw Failure { "cannot read '" + shownName + "': not a WAV, AIFF, FLAC, Ogg or MP3 file" };
     if (input.channels() < 1 || input.channels() > 2)
         throw Failure { "'" + shownName + "' has " + juce::String (input.channels()) + " channels; only mono and stereo are supported" };
     const double rate = input.sampleRate();
@@ -298,14 +295,15 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
         throw Failure { "'" + shownName + "' has a sample rate of " + juce::String (rate) + " Hz; from "
                         + juce::String (minSampleRate) + " to " + juce::String (maxSampleRate) + " Hz are supported" };
 
-    // The readers fill what a cut file lacks with silence and call it a success.
-    input.framesDeclared = input.reader->lengthInSamples;
-    input.framesPresent = std::min (input.framesDeclared, framesInData (file).value_or (input.framesDeclared));
+    // The library reads what the file holds; the header may have declared more (a file cut short).
+    input.framesPresent = info.frames;
+    input.framesDeclared = std::max<juce::int64> (info.frames, declaredFrames (file, wav, frameBytesOf (info)).value_or (info.frames));
     if (const auto flac = checkFlac (file))
     {
         if (flac->damage.isNotEmpty())
             throw Failure { "'" + shownName + "' is damaged: " + flac->damage };
-        input.framesPresent = std::min (input.framesDeclared, flac->framesDecoded);
+        input.framesDeclared = std::max<juce::int64> (input.framesPresent, flac->framesDeclared);
+        input.framesPresent = std::min<juce::int64> (input.framesPresent, flac->framesDecoded);
     }
     return input;
 }

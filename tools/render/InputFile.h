@@ -7,8 +7,9 @@
 
 namespace orvan::render
 {
-/** An input file opened for reading and checked: a regular file in a format ORVAN reads, mono or
-    stereo, at a rate it runs at. */
+/** An input file opened for reading and checked: a regular file in a format ORVAN reads (WAV with
+    RF64 and W64, AIFF and AIFF-C, FLAC, Ogg, MP3, through libsndfile), mono or stereo, at a rate it
+    runs at. */
 struct InputAudio
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -21,15 +22,6 @@ struct InputAudio
 
 /** Opens and checks an input; throws a Failure naming it (as the user wrote it) when it cannot serve. */
 InputAudio openInput (const juce::File& file, const juce::String& shownName);
-
-/** What a WAV file's header declares that cannot be read exactly (an encoding other than PCM or
-    float, a sample size the reader would misread as silence), as words after "it is"; nothing when
-    it is fine or not a WAV. */
-std::optional<juce::String> unreadableFormat (const juce::File& file);
-
-/** The frames of audio a WAV or AIFF file holds from the start of its data to the end of the file;
-    nothing for other formats or a layout that cannot be read. */
-std::optional<juce::int64> framesInData (const juce::File& file);
 
 /** A path as the system resolves it, not as text: "lnk/../x" is x in the folder above where the
     link lnk leads. What exists of it is resolved (links and ".." followed) and the names after it
