@@ -112,46 +112,55 @@ TEST (Parameters, HostTextUsesTheParameterFormat)
     }
 }
 
-namespace
+// What people type, per kind of control: the value it must give (unclamped), or the words of its refusal.
+TEST (Parameters, TypedTextIsReadAsWrittenOrRefusedInWords)
 {
-/** A text typed for a parameter and the plain value it must give (nothing: refused). */
-struct TextCase
-{
-    const char* id;
-    const char* text;
-    std::optional<float> expected;
-};
-
-using TextReader = std::optional<float> (*) (const juce::String&, const juce::String&, const juce::NormalisableRange<float>&);
-
-template <size_t N>
-void expectReadings (TextReader read, const TextCase (&cases)[N])
-{
-    OrvanProcessor p;
+    const struct
+    {
+        const char* id;
+        const char* text;
+        std::optional<float> value;
+        const char* refusal = nullptr;
+    } cases[] = {
+        // dB: exponents are exponents, a comma is a decimal point, the unit in any case or none.
+        { "drive", "1e1", 10.0f },   { "drive", "2e-1", 0.2f },  { "drive", "+6.0 dB", 6.0f }, { "drive", "6DB", 6.0f },
+        { "output", "-3,5", -3.5f }, { "drive", "30", 30.0f }, // out of range: clamped by the entry, named by --set
+        { "drive", "1e309", std::nullopt, "too large" }, { "drive", "12 %", std::nullopt, "takes dB, not %" },
+        { "drive", "5 ms", std::nullopt, "takes dB, not ms" }, { "drive", "3.5.2x", std::nullopt, "not a number" },
+        { "drive", "x5", std::nullopt, "not a number" }, { "drive", "5 5", std::nullopt, "not a number" },
+        { "output", "", std::nullopt, "no number" },   { "output", "-", std::nullopt, "not a number" },
+        { "drive", "nan", std::nullopt, "not a number" }, { "drive", "inf", std::nullopt, "not a number" },
+        // dBFS takes dB too.
+        { "ceiling", "-1.00 dBFS", -1.0f }, { "ceiling", "-1 dB", -1.0f }, { "ceiling", "-0.5", -0.5f },
+        // Percent: the number is always percent.
+        { "mix", "50", 0.5f },   { "mix", "50 %", 0.5f }, { "mix", "5e1", 0.5f }, { "mix", "1", 0.01f },
+        { "mix", "1.5", 0.015f }, { "mix", "0.5", 0.005f }, { "mix", "100%", 1.0f }, { "air", "1", 0.01f },
+        { "mix", "50 dB", std::nullopt, "takes %, not dB" },
+        // Milliseconds.
+        { "attack", "20 ms", 20.0f }, { "attack", "20", 20.0f }, { "attack", "20 %", std::nullopt, "takes ms, not %" },
+        // The balance: BRILLO or CUERPO, or a signed number, in percent.
+        { "balance", "brillo 30", -0.3f }, { "balance", "CUERPO 30 %", 0.3f }, { "balance", "cuerpo -30", 0.3f },
+        { "balance", "-30", -0.3f }, { "balance", "centro", 0.0f }, { "balance", "cuerpo", std::nullopt, "no number" },
+        { "drive", "brillo 3", std::nullopt, "not a number" },
+    };
     for (const auto& c : cases)
     {
-        const auto value = read (c.id, c.text, p.getParameters().getParameter (c.id)->getNormalisableRange());
-        ASSERT_EQ (value.has_value(), c.expected.has_value()) << c.id << " '" << c.text << "'";
-        if (value)
+        const auto reading = readValueText (c.id, c.text);
+        ASSERT_EQ (reading.value.has_value(), c.value.has_value()) << c.id << " '" << c.text << "': " << reading.problem;
+        if (c.value)
         {
-            EXPECT_NEAR (*value, *c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+            EXPECT_NEAR (*reading.value, *c.value, 1e-6f) << c.id << " '" << c.text << "'";
+        }
+        else
+        {
+            EXPECT_TRUE (reading.problem.contains (c.refusal)) << c.id << " '" << c.text << "': " << reading.problem;
         }
     }
-}
-} // namespace
 
-TEST (Parameters, TypedValuesParseLikeTheValueEntry)
-{
-    const TextCase cases[] = {
-        { "output", "-3,5", -3.5f },         { "ceiling", "40", 0.0f },       { "output", "-", std::nullopt },
-        { "output", "+", std::nullopt },     { "output", "abc", std::nullopt }, { "output", "", std::nullopt },
-        { "balance", "brillo 30", -0.3f },   { "balance", "cuerpo -30", 0.3f }, { "balance", "30", 0.3f },
-        { "balance", "BRILLO 30 %", -0.3f }, { "balance", "brillo cuerpo 30", 0.3f }, { "soft", "35", 0.35f },
-        { "soft", "35 %", 0.35f },           { "soft", "0.5", 0.5f },          { "soft", "1", 1.0f },
-        { "soft", "1%", 0.01f },             { "drive", "6 dB", 6.0f },        { "attack", "0", 0.5f },
-        { "drive", "3.5.2x", 3.5f },
-    };
-    expectReadings (parseTypedValue, cases);
+    // The typed entry clamps what is out of range.
+    OrvanProcessor p;
+    EXPECT_EQ (*parseTypedValue ("drive", "30", p.getParameters().getParameter ("drive")->getNormalisableRange()), 24.0f);
+    EXPECT_EQ (*parseTypedValue ("ceiling", "40", p.getParameters().getParameter ("ceiling")->getNormalisableRange()), 0.0f);
 }
 
 TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
@@ -192,29 +201,11 @@ TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
     auto* output = p.getParameters().getParameter ("output");
     orvan::test::setParam (p, "output", -3.0f);
     EXPECT_EQ (output->getValueForText ("loud"), output->getValue());
-    EXPECT_EQ (output->getText (output->getValueForText ("50 %"), 100), "+12.0 dB"); // a number is a number
+    EXPECT_EQ (output->getValueForText ("50 %"), output->getValue()); // another parameter's unit
     auto* mix = p.getParameters().getParameter ("mix");
     EXPECT_EQ (mix->getText (mix->getValueForText ("50 %"), 100), "50 %");
     auto* balance = p.getParameters().getParameter ("balance");
     EXPECT_EQ (balance->getText (balance->getValueForText ("CUERPO 30 %"), 100), "CUERPO 30 %");
-}
-
-TEST (Parameters, StrictValuesAreANumberWithAtMostAUnit)
-{
-    const TextCase cases[] = {
-        { "drive", "1e2", std::nullopt },  { "attack", "x5", std::nullopt },    { "drive", "5x", std::nullopt },
-        { "drive", "--5", std::nullopt },  { "drive", "5 5", std::nullopt },    { "drive", "", std::nullopt },
-        { "drive", "6", 6.0f },            { "drive", "+6.0 dB", 6.0f },        { "ceiling", "-1.00 dBFS", -1.0f },
-        { "ceiling", "-1", -1.0f },        { "attack", "20 ms", 20.0f },        { "mix", "50 %", 0.5f },
-        { "soft", "35", 0.35f },           { "output", "-3,5", -3.5f },         { "balance", "cuerpo 20", 0.2f },
-        { "balance", "BRILLO 30 %", -0.3f }, { "balance", "CENTRO", 0.0f },     { "balance", "cuerpo", std::nullopt },
-        { "drive", "brillo 3", std::nullopt }, { "drive", "30", 30.0f },  { "ceiling", "-20", -20.0f }, // out of range: named by the caller
-        { "soft", "3500", 35.0f },
-    };
-    expectReadings ([] (const juce::String& id, const juce::String& text, const juce::NormalisableRange<float>&) {
-        return parseStrictValue (id, text);
-    },
-                    cases);
 }
 
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)

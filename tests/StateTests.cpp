@@ -874,7 +874,7 @@ TEST_F (SettingsFiles, NumbersReadTheSameInADecimalCommaLocale)
     const auto range = juce::NormalisableRange<float> (-24.0f, 12.0f);
     EXPECT_FLOAT_EQ (*parseTypedValue (ParamID::output, "1.100", range), 1.1f);
     EXPECT_FLOAT_EQ (*parseTypedValue (ParamID::output, "3,5", range), 3.5f);
-    EXPECT_FLOAT_EQ (*parseStrictValue (ParamID::output, "-2.25 dB"), -2.25f);
+    EXPECT_FLOAT_EQ (*readValueText (ParamID::output, "-2.25 dB").value, -2.25f);
     ASSERT_TRUE (windowScaleFile().replaceWithText ("1.100"));
     EXPECT_FLOAT_EQ (readWindowScale(), 1.1f);
 }

@@ -78,7 +78,10 @@ namespace
 
 int SafetyLimiter::holdSamplesFor (double sampleRate) noexcept
 {
-    return std::max (1, (int) std::lround (holdSeconds * sampleRate));
+    // At low rates the hold is at least as long as the halfway interpolator's reach behind the
+    // analysis position, so the estimate never reads in front of the history.
+    constexpr int shortestHold = halfwayPairs + 2;
+    return std::max (shortestHold, (int) std::lround (holdSeconds * sampleRate));
 }
 
 SafetyLimiter::HalfwayTaps SafetyLimiter::makeHalfwayTaps()

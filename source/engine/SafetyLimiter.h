@@ -18,7 +18,8 @@ class SafetyLimiter
 public:
     static constexpr int lookAhead = 20; // the analysis position trails the newest sample
 
-    /** Samples over which the required gain is held, then averaged: 56 at 48 kHz, the same time at any rate. */
+    /** Samples over which the required gain is held, then averaged: 56 at 48 kHz, the same time at
+        any rate down to about 17 kHz, and 20 samples below. */
     static int holdSamplesFor (double sampleRate) noexcept;
     /** Samples from a pair's arrival to its departure at a rate: 75 at 48 kHz. */
     static int delaySamplesFor (double sampleRate) noexcept { return lookAhead + holdSamplesFor (sampleRate) - 1; }

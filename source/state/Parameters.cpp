@@ -2,7 +2,10 @@
 
 #include "state/TextBytes.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace orvan
 {
@@ -112,88 +115,124 @@ juce::String formatBalance (float value)
     return (value < 0.0f ? "BRILLO " : "CUERPO ") + formatPercent (std::abs (value));
 }
 
-bool isPercentParameter (const juce::String& id)
-{
-    const auto* entry = findEntry (id.toStdString());
-    return entry != nullptr && (entry->format == TextFormat::percent || entry->format == TextFormat::balance);
-}
-
 namespace
 {
-    /** What typed text says as a plain value, before it is brought into the range. */
-    std::optional<float> readTypedNumber (const juce::String& paramId, const juce::String& text)
+    /** The units a parameter's values may be written with (lower case), the first its own. */
+    juce::StringArray unitsOf (TextFormat format)
     {
-        const bool saysBright = text.containsIgnoreCase ("brillo");
-        const bool saysBody = text.containsIgnoreCase ("cuerpo");
-
-        const auto digits = text.replaceCharacter (',', '.').retainCharacters ("0123456789.-+");
-        if (paramId == ParamID::balance && digits.isEmpty() && text.trim().equalsIgnoreCase ("centro"))
-            return 0.0f; // its own text for the centre
-        if (digits.isEmpty() || digits == "-" || digits == "+")
-            return std::nullopt;
-
-        const auto number = readLeadingNumber (digits.toStdString());
-        if (! number)
-            return std::nullopt;
-        float value = (float) *number;
-
-        if (isPercentParameter (paramId))
+        switch (format)
         {
-            if (std::abs (value) > 1.0f || text.contains ("%"))
-                value /= 100.0f;
+            case TextFormat::signedDb: return { "db" };
+            case TextFormat::dbfs: return { "dbfs", "db" };
+            case TextFormat::percent:
+            case TextFormat::balance: return { "%" };
+            case TextFormat::milliseconds: return { "ms" };
+            case TextFormat::choice:
+            case TextFormat::toggle: break;
         }
+        return {};
+    }
 
-        if (paramId == ParamID::balance)
+    /** The unit as the parameter shows it, for messages. */
+    juce::String shownUnit (TextFormat format)
+    {
+        switch (format)
         {
-            if (saysBright)
-                value = -std::abs (value);
-            if (saysBody)
-                value = std::abs (value);
+            case TextFormat::signedDb: return "dB";
+            case TextFormat::dbfs: return "dBFS";
+            case TextFormat::percent:
+            case TextFormat::balance: return "%";
+            case TextFormat::milliseconds: return "ms";
+            case TextFormat::choice:
+            case TextFormat::toggle: break;
         }
+        return {};
+    }
 
-        return value;
+    /** A number at the start of text as written (a decimal comma taken for a point, an exponent for
+        an exponent), and where it ends; nothing when the text does not start with one. */
+    std::optional<std::pair<double, int>> leadingNumber (const juce::String& text)
+    {
+        auto digits = text.toStdString();
+        const bool plus = ! digits.empty() && digits[0] == '+';
+        if (plus)
+            digits.erase (0, 1);
+        const auto comma = digits.find (',');
+        if (comma != std::string::npos && digits.find ('.') == std::string::npos)
+            digits[comma] = '.';
+        // Words such as "nan" and "inf" are no value to type.
+        const auto firstDigit = digits.find_first_of ("0123456789.");
+        if (firstDigit == std::string::npos || firstDigit > 1)
+            return std::nullopt;
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+        if (end == digits.data() || (error != std::errc() && error != std::errc::result_out_of_range))
+            return std::nullopt;
+        if (error == std::errc::result_out_of_range)
+            value = std::numeric_limits<double>::infinity();
+        return std::pair { value, (int) (end - digits.data()) + (plus ? 1 : 0) };
     }
 } // namespace
+
+ValueReading readValueText (const juce::String& paramId, const juce::String& text)
+{
+    const auto* entry = findEntry (paramId.toStdString());
+    if (entry == nullptr || ! entry->isDecimal())
+        return { std::nullopt, "not a number to type" };
+    auto rest = text.trim().toLowerCase();
+    double sign = 0.0; // balance: -1 for BRILLO, +1 for CUERPO, 0 for neither
+    if (entry->format == TextFormat::balance)
+    {
+        if (rest == "centro")
+            return { 0.0f, {} };
+        for (const auto& [word, side] : { std::pair ("brillo", -1.0), std::pair ("cuerpo", 1.0) })
+            if (rest.startsWith (word))
+            {
+                rest = rest.substring ((int) std::strlen (word)).trimStart();
+                sign = side;
+            }
+    }
+    const auto number = leadingNumber (rest);
+    if (! number)
+        return { std::nullopt, rest.isEmpty() ? juce::String ("no number") : "not a number: '" + text.trim() + "'" };
+    if (! std::isfinite (number->first))
+        return { std::nullopt, "too large a number" };
+    const auto unit = rest.substring (number->second).trim();
+    if (unit.isNotEmpty() && ! unitsOf (entry->format).contains (unit))
+    {
+        const juce::StringArray units { "dB", "dBFS", "%", "ms", "Hz", "kHz", "s" };
+        const int known = units.indexOf (unit, true);
+        if (known < 0)
+            return { std::nullopt, "not a number: '" + text.trim() + "'" };
+        return { std::nullopt, juce::String (entry->name).toUpperCase() + " takes " + shownUnit (entry->format) + ", not " + units[known] };
+    }
+    double value = number->first;
+    if (entry->format == TextFormat::percent || entry->format == TextFormat::balance)
+        value /= 100.0; // the number is always percent
+    if (sign != 0.0)
+        value = sign * std::abs (value);
+    return { (float) std::clamp (value, -1.0e30, 1.0e30), {} };
+}
 
 std::optional<float> parseTypedValue (const juce::String& paramId, const juce::String& text,
                                       const juce::NormalisableRange<float>& range)
 {
-    const auto value = readTypedNumber (paramId, text);
-    if (! value)
+    const auto reading = readValueText (paramId, text);
+    if (! reading.value)
         return std::nullopt;
-    return *value < range.start ? range.start : std::min (range.end, *value);
+    return *reading.value < range.start ? range.start : std::min (range.end, *reading.value);
 }
 
-std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text)
+juce::String unitHint (const juce::String& paramId)
 {
-    auto rest = text.trim().toLowerCase();
-    if (paramId == ParamID::balance)
-    {
-        if (rest == "centro")
-            return 0.0f;
-        for (auto* word : { "brillo", "cuerpo" })
-            if (rest.startsWith (word))
-                rest = rest.substring ((int) std::strlen (word)).trimStart();
-    }
-
-    // A sign, digits with at most one decimal point or comma, then at most a unit.
-    int i = 0, digits = 0, points = 0;
-    if (rest[i] == '+' || rest[i] == '-')
-        ++i;
-    for (; i < rest.length(); ++i)
-    {
-        const auto c = rest[i];
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if ((c == '.' || c == ',') && points == 0)
-            ++points;
-        else
-            break;
-    }
-    const auto unit = rest.substring (i).trim();
-    if (digits == 0 || ! (unit.isEmpty() || unit == "%" || unit == "db" || unit == "dbfs" || unit == "ms"))
-        return std::nullopt;
-    return readTypedNumber (paramId, text);
+    const auto* entry = findEntry (paramId.toStdString());
+    if (entry == nullptr)
+        return {};
+    if (entry->format == TextFormat::percent)
+        return "en %, de 0 a 100";
+    if (entry->format == TextFormat::balance)
+        return "en %: BRILLO 30, CUERPO 30 o CENTRO";
+    return "en " + shownUnit (entry->format);
 }
 
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)

@@ -21,18 +21,26 @@ juce::String formatPercent (float value);
 juce::String formatMilliseconds (float value);
 juce::String formatBalance (float value);
 
-/** True for the parameters shown as percent (their typed values may be given as 0..100). */
-bool isPercentParameter (const juce::String& paramId);
+/** What a text says as a float parameter's plain value (unclamped), or why it says none. */
+struct ValueReading
+{
+    std::optional<float> value;
+    juce::String problem; ///< when there is no value: short words for the person who typed it
+};
 
-/** Plain value for text typed into a float parameter's value entry, clamped to its range;
-    nothing when the text holds no number. */
+/** Reads a value as people type it: a number (a decimal comma or point, an exponent read as one),
+    then at most the parameter's own unit ("dB", "dBFS", "%", "ms"; any letter case). A unit that
+    belongs to another parameter, or anything else after the number, is refused with words. For a
+    percent parameter the number is always percent: "50", "50 %" and "5e1" are all half, "1" is 1 %.
+    The balance takes BRILLO or CUERPO before its number, or CENTRO. */
+ValueReading readValueText (const juce::String& paramId, const juce::String& text);
+
+/** readValueText's value clamped to the range (a typed entry); nothing when it gives none. */
 std::optional<float> parseTypedValue (const juce::String& paramId, const juce::String& text,
                                       const juce::NormalisableRange<float>& range);
 
-/** The same for text that must be a value and nothing else (the renderer's --set): words other
-    than BRILLO, CUERPO or CENTRO, exponents and stray characters make it nothing; a value outside
-    the range is given as it is, for the caller to name. */
-std::optional<float> parseStrictValue (const juce::String& paramId, const juce::String& text);
+/** How a parameter's value is typed, for the entry's hint ("en dB", "en %, de 0 a 100"). */
+juce::String unitHint (const juce::String& paramId);
 
 /** The one way our own code writes a parameter: one change gesture, snapped to the interval. */
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue);

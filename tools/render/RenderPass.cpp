@@ -69,11 +69,11 @@ namespace
         if (entry == nullptr)
             throw Failure { "unknown parameter '" + id + "' (see --list-params)", commandLineExitCode };
 
-        // Strict: a value that only looks like a number to the value entry's lenient reading
-        // (1e2 would read 12, x5 would read 5) is an error here.
-        const auto value = entry->isDecimal() ? parseStrictValue (id, text) : parseChoiceOrBool (*entry, text);
+        const auto reading = entry->isDecimal() ? readValueText (id, text) : ValueReading { parseChoiceOrBool (*entry, text), {} };
+        const auto& value = reading.value;
         if (! value || ! std::isfinite (*value))
-            throw Failure { "cannot read '" + text + "' as a value for " + id, commandLineExitCode };
+            throw Failure { "cannot read '" + text + "' as a value for " + id + (reading.problem.isEmpty() ? "" : ": " + reading.problem),
+                            commandLineExitCode };
         // Out of range is a mistake to name, not a value to move in silence.
         const float tolerance = 1e-4f * (entry->end - entry->start);
         if (*value < entry->start - tolerance || *value > entry->end + tolerance)
