@@ -211,9 +211,9 @@ TEST (Parameters, EveryShownTextTypedBackIntoAHostGivesTheSameText)
 TEST (Parameters, TypedEntryPushesUndoOnlyWhenSomethingChanges)
 {
     OrvanProcessor p;
-    EXPECT_FALSE (p.getSession().applyTypedValue ("output", "letters"));
+    EXPECT_EQ (p.getSession().applyTypedValue ("output", "letters"), "not a number: 'letters'");
     EXPECT_EQ (p.getSession().getUndoDepth(), 0);
-    EXPECT_TRUE (p.getSession().applyTypedValue ("output", "-3,5"));
+    EXPECT_EQ (p.getSession().applyTypedValue ("output", "-3,5"), "");
     EXPECT_EQ (p.getSession().getUndoDepth(), 1);
     EXPECT_NEAR (test::getParam (p, "output"), -3.5f, 1e-5f);
     p.getSession().undoLast();

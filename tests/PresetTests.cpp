@@ -278,14 +278,16 @@ TEST_F (Presets, NamesNeverLeaveTheFolder)
 TEST_F (Presets, LoadingRules)
 {
     setParam (p, ParamID::ceiling, -2.0f);
+    setParam (p, ParamID::attack, 20.0f);
     writeFile ("only drive", "<zelpreset><p id=\"drive\" v=\"6\"/><p id=\"bypass\" v=\"1\"/><P id=\"nope\" v=\"3\"/>"
-                             "<Other id=\"soft\" v=\"1\"/><P id=\"attack\"/></zelpreset>");
+                             "<Other id=\"soft\" v=\"1\"/></zelpreset>");
     EXPECT_TRUE (presets().loadPresetFile (presetFile ("only drive")));
     EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 6.0f);
     EXPECT_EQ (getParam (p, ParamID::bypass), 0.0f);
-    EXPECT_FLOAT_EQ (getParam (p, ParamID::attack), 0.5f);
+    // What the file leaves out takes its default, as with a factory preset.
+    EXPECT_FLOAT_EQ (getParam (p, ParamID::attack), 8.0f);
     EXPECT_NEAR (getParam (p, ParamID::soft), 0.35f, 1e-6f);
-    EXPECT_NEAR (getParam (p, ParamID::ceiling), -2.0f, 1e-5f);
+    EXPECT_NEAR (getParam (p, ParamID::ceiling), -0.1f, 1e-5f);
     EXPECT_EQ (presets().getCurrentPresetName(), "only drive");
 
     writeFile ("foreign", "<SOMETHING><P id=\"drive\" v=\"1\"/></SOMETHING>");
@@ -299,6 +301,14 @@ TEST_F (Presets, LoadingRules)
         EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 6.0f);
         EXPECT_EQ (presets().getCurrentPresetName(), "only drive");
     }
+}
+
+TEST_F (Presets, AFactoryPresetsNameIsNotTakenByAFile)
+{
+    for (auto* name : { "Master Suave", "master suave", "  Drill - Duro " })
+        EXPECT_EQ (presets().savePresetFile (name, true), PresetManager::SaveResult::factoryName) << name;
+    EXPECT_TRUE (PresetManager::userPresetFiles().isEmpty());
+    EXPECT_EQ (presets().savePresetFile ("Master Suave 2"), PresetManager::SaveResult::saved);
 }
 
 TEST_F (Presets, NamesStartingWithATildeSaveInTheFolder)
@@ -339,11 +349,19 @@ TEST_F (Presets, AnInterruptedSavesTemporaryFileIsNotListed)
 TEST_F (Presets, DamagedValuesAndHugeFilesChangeNothing)
 {
     setParam (p, ParamID::drive, 3.0f);
-    for (auto* value : { "nan", "inf", "-inf", "1e999" })
+    setParam (p, ParamID::soft, 0.9f);
+    const auto before = presets().getCurrentPresetName();
+    // A value that is no number, or none a parameter can take, makes the whole file damaged.
+    for (const char* element : { "<P id=\"ceiling\" v=\"abc\"/>", "<P id=\"ceiling\" v=\"\"/>", "<P id=\"ceiling\"/>",
+                                 "<P id=\"ceiling\" v=\"-1 dB\"/>", "<P id=\"ceiling\" v=\"nan\"/>", "<P id=\"ceiling\" v=\"-inf\"/>",
+                                 "<P id=\"output\" v=\"1e308\"/>", "<P id=\"output\" v=\"1e999\"/>", "<P id=\"drive\" v=\"25\"/>",
+                                 "<P id=\"shape\" v=\"7\"/>" })
     {
-        writeFile ("damaged", juce::String ("<ZELPRESET><P id=\"drive\" v=\"") + value + "\"/></ZELPRESET>");
-        EXPECT_TRUE (presets().loadPresetFile (presetFile ("damaged"))) << value;
-        EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f) << value;
+        writeFile ("damaged", juce::String ("<ZELPRESET><P id=\"drive\" v=\"6\"/>") + element + "</ZELPRESET>");
+        EXPECT_FALSE (presets().loadPresetFile (presetFile ("damaged"))) << element;
+        EXPECT_FLOAT_EQ (getParam (p, ParamID::drive), 3.0f) << element;
+        EXPECT_FLOAT_EQ (getParam (p, ParamID::soft), 0.9f) << element;
+        EXPECT_EQ (presets().getCurrentPresetName(), before);
     }
 
     std::string huge = "<ZELPRESET><P id=\"drive\" v=\"9\"/>";

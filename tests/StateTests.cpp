@@ -249,6 +249,8 @@ TEST (Undo, KeepsFiftyAndRestoresNewestFirst)
         p.getSession().edit ([&p, i] { setParam (p, ParamID::output, (float) -(i + 1) * 0.1f); });
     EXPECT_EQ (p.getSession().getUndoDepth(), 50);
     p.getSession().toggleAB();
+    EXPECT_EQ (p.getSession().getUndoDepth(), 0); // B's own history
+    p.getSession().toggleAB();
     const auto slotA = p.getSession().getAbSlot (0);
     p.getSession().getPresetManager().setCurrentPresetName ("X");
 
@@ -291,11 +293,14 @@ TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
     EXPECT_FLOAT_EQ (getParam (*q, ParamID::drive), 9.0f);
 
     // Undo brings back the settings and the name they had: Loudness Maximo was picked over Master
-    // Fuerte (on B), and Master Fuerte over the defaults.
+    // Fuerte (on B, copied from A), and Master Fuerte over the defaults (on A).
     p->getSession().toggleAB(); // B: Loudness Maximo
     p->getSession().undoLast();
     EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
     EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 5.5f);
+    p->getSession().undoLast(); // B holds no older step
+    EXPECT_EQ (presets.getCurrentPresetName(), "Master Fuerte");
+    p->getSession().toggleAB(); // A
     p->getSession().undoLast();
     EXPECT_EQ (presets.getCurrentPresetName(), "Default");
     EXPECT_FLOAT_EQ (getParam (*p, ParamID::drive), 0.0f);
@@ -309,6 +314,84 @@ TEST (AB, EachSlotAndUndoStepShowsThePresetItWasTakenWith)
     old->setStateInformation (oldBlob.getData(), (int) oldBlob.getSize());
     old->getSession().toggleAB();
     EXPECT_EQ (old->getSession().getPresetManager().getCurrentPresetName(), "Mi mezcla");
+}
+
+TEST (Undo, EachSlotKeepsItsOwnHistoryWithRedo)
+{
+    auto p = makeProcessor();
+    auto& session = p->getSession();
+    const auto pick = [&] (const char* name) {
+        const auto& all = factoryPresets();
+        const auto it = std::find_if (all.begin(), all.end(), [name] (const FactoryPreset& f) { return juce::String (f.name) == name; });
+        session.edit ([&] { session.getPresetManager().applyFactoryPreset ((int) (it - all.begin())); });
+    };
+    const auto shown = [&] { return session.getPresetManager().getCurrentPresetName(); };
+
+    pick ("Master Suave");
+    session.toggleAB(); // B, a copy of A
+    pick ("Master Fuerte");
+    pick ("Drill - Duro");
+    session.toggleAB(); // A
+    ASSERT_EQ (shown(), "Master Suave");
+    session.undoLast(); // only what A itself held
+    EXPECT_EQ (shown(), "Default");
+    EXPECT_EQ (session.getUndoDepth(), 0);
+    session.undoLast();
+    EXPECT_EQ (shown(), "Default");
+    session.redoLast();
+    EXPECT_EQ (shown(), "Master Suave");
+    EXPECT_EQ (session.getRedoDepth(), 0);
+
+    session.toggleAB(); // B, where its two steps wait
+    EXPECT_EQ (shown(), "Drill - Duro");
+    EXPECT_EQ (session.getUndoDepth(), 2);
+    session.undoLast();
+    session.undoLast();
+    EXPECT_EQ (shown(), "Master Suave");
+    session.redoLast();
+    EXPECT_EQ (shown(), "Master Fuerte");
+    pick ("Loudness Maximo"); // a new edit forgets what was undone
+    EXPECT_EQ (session.getRedoDepth(), 0);
+    session.redoLast();
+    EXPECT_EQ (shown(), "Loudness Maximo");
+}
+
+// The listening switches are how the listener hears A and B, not part of either.
+TEST (Undo, ListeningSwitchesAreNoStepAndStayThroughUndoAndAB)
+{
+    auto p = makeProcessor();
+    auto& session = p->getSession();
+    session.edit ([&] { setParam (*p, ParamID::mix, 0.5f); });
+    for (const auto* id : { ParamID::bypass, ParamID::delta, ParamID::match })
+    {
+        session.edit ([&] { setParam (*p, id, 1.0f); });
+        session.edit ([&] { setParam (*p, id, 0.0f); });
+        session.edit ([&] { setParam (*p, id, 1.0f); });
+    }
+    EXPECT_EQ (session.getUndoDepth(), 1);
+    session.undoLast();
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::mix), 1.0f);
+    session.toggleAB();
+    session.edit ([&] { setParam (*p, ParamID::delta, 0.0f); });
+    session.toggleAB();
+    session.redoLast();
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::mix), 0.5f);
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::delta), 0.0f); // as set in B
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::bypass), 1.0f);
+    EXPECT_FLOAT_EQ (getParam (*p, ParamID::match), 1.0f);
+
+    // A slot saved with its switches by an older version leaves the current ones alone too.
+    auto xml = p->getParameters().copyState().createXml();
+    auto* bypass = xml->getChildByAttribute ("id", ParamID::bypass);
+    ASSERT_NE (bypass, nullptr);
+    bypass->setAttribute ("value", 0.0);
+    xml->setAttribute ("abB", xml->toString());
+    const auto blob = blobFromXml (xml->toString());
+    auto q = makeProcessor();
+    q->setStateInformation (blob.getData(), (int) blob.getSize());
+    q->getSession().edit ([&] { setParam (*q, ParamID::bypass, 1.0f); });
+    q->getSession().toggleAB();
+    EXPECT_FLOAT_EQ (getParam (*q, ParamID::bypass), 1.0f);
 }
 
 TEST (Undo, AnEditThatChangesNothingLeavesNoStep)

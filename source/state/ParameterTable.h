@@ -123,8 +123,9 @@ constexpr const ParameterEntry* findEntry (std::string_view id) noexcept
     return nullptr;
 }
 
-/** The listening switches: presets, factory or file, leave them as they are. */
-constexpr bool presetsLeaveAlone (Param p) noexcept
+/** The listening switches: how the listener hears the sound, not the sound itself. Presets, undo
+    and A/B leave them as the listener set them. */
+constexpr bool isListeningSwitch (Param p) noexcept
 {
     return p == Param::bypass || p == Param::match || p == Param::delta;
 }

@@ -83,9 +83,34 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     return restored;
 }
 
+void StateHistory::removeListeningSwitches (juce::ValueTree& tree) const
+{
+    for (const auto& entry : parameterTable)
+        if (isListeningSwitch (paramOf (entry)))
+            for (int i = tree.getNumChildren(); --i >= 0;)
+                if (tree.getChild (i).getProperty ("id").toString() == entry.id)
+                    tree.removeChild (i, nullptr);
+}
+
+void StateHistory::addCurrentListeningSwitches (juce::ValueTree& tree) const
+{
+    removeListeningSwitches (tree);
+    for (const auto& entry : parameterTable)
+        if (isListeningSwitch (paramOf (entry)))
+        {
+            const auto id = juce::String (entry.id);
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", id, nullptr);
+            param.setProperty ("value", parameters.getRawParameterValue (id)->load(), nullptr);
+            tree.appendChild (param, nullptr);
+        }
+}
+
 juce::String StateHistory::makeSnapshot() const
 {
-    const auto xml = parameters.copyState().createXml();
+    auto tree = parameters.copyState();
+    removeListeningSwitches (tree);
+    const auto xml = tree.createXml();
     if (xml == nullptr)
         return {};
     xml->setAttribute (StateAttr::preset, presets.getCurrentPresetName());
@@ -102,14 +127,20 @@ bool StateHistory::restoreSnapshot (const juce::String& snapshot)
         presets.setCurrentPresetName (tree.getProperty (StateAttr::preset).toString());
     stripExtras (tree);
     dropNonFiniteValues (tree);
+    addCurrentListeningSwitches (tree); // slots stored by older versions hold them too
     parameters.replaceState (tree);
     return true;
 }
 
 void StateHistory::keepStepIfChanged (const juce::String& before)
 {
-    if (before.isNotEmpty() && makeSnapshot() != before)
-        pushUndoSnapshot (before);
+    if (before.isEmpty() || makeSnapshot() == before)
+        return;
+    auto& steps = histories[abIndex];
+    steps.undo.add (before);
+    while (steps.undo.size() > maxUndoSteps)
+        steps.undo.remove (0);
+    steps.redo.clear();
 }
 
 void StateHistory::toggleAB()
@@ -123,19 +154,23 @@ void StateHistory::toggleAB()
         abSlots[abIndex] = abSlots[stored];
 }
 
-void StateHistory::pushUndoSnapshot (const juce::String& snapshot)
+void StateHistory::step (juce::StringArray& from, juce::StringArray& to)
 {
-    undoHistory.add (snapshot);
-    while (undoHistory.size() > maxUndoSteps)
-        undoHistory.remove (0);
+    if (from.isEmpty())
+        return;
+    to.add (makeSnapshot());
+    restoreSnapshot (from[from.size() - 1]);
+    from.remove (from.size() - 1);
 }
 
 void StateHistory::undoLast()
 {
-    if (undoHistory.isEmpty())
-        return;
-    restoreSnapshot (undoHistory[undoHistory.size() - 1]);
-    undoHistory.remove (undoHistory.size() - 1);
+    step (histories[abIndex].undo, histories[abIndex].redo);
+}
+
+void StateHistory::redoLast()
+{
+    step (histories[abIndex].redo, histories[abIndex].undo);
 }
 
 void StateHistory::setSlots (const juce::String& a, const juce::String& b, int activeIndex)

@@ -4,6 +4,9 @@
 #include "state/SettingsFiles.h"
 #include "state/TextBytes.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace orvan
 {
 namespace
@@ -53,15 +56,33 @@ const std::vector<FactoryPreset>& factoryPresets()
     return presets;
 }
 
-std::vector<PresetValue> valuesToApply (const FactoryPreset& preset)
+std::vector<PresetValue> valuesToApply (const std::vector<PresetValue>& presetValues)
 {
     std::vector<PresetValue> values;
     for (int i = 0; i < numParameters; ++i)
-        if (! presetsLeaveAlone ((Param) i))
+        if (! isListeningSwitch ((Param) i))
             values.push_back ({ (Param) i, parameterTable[(size_t) i].defaultValue });
-    values.insert (values.end(), preset.values.begin(), preset.values.end());
+    values.insert (values.end(), presetValues.begin(), presetValues.end());
     return values;
 }
+
+namespace
+{
+    /** A stored value: the whole text one finite number within the parameter's range. */
+    std::optional<float> storedValueOf (const ParameterEntry& entry, const juce::String& text)
+    {
+        const auto digits = text.trim().toStdString();
+        double value = 0.0;
+        const auto* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars (digits.data(), end, value, std::chars_format::general);
+        if (digits.empty() || error != std::errc() || stop != end || ! std::isfinite (value))
+            return std::nullopt;
+        const double tolerance = 1e-4 * (entry.end - entry.start); // what a float written as text may round
+        if (value < entry.start - tolerance || value > entry.end + tolerance)
+            return std::nullopt;
+        return (float) value;
+    }
+} // namespace
 
 std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file)
 {
@@ -78,11 +99,14 @@ std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file)
         const auto* entry = findEntry (element->getStringAttribute ("id").toStdString());
         if (entry == nullptr)
             continue;
-        const double value = element->getDoubleAttribute ("v", 0.0);
-        if (! presetsLeaveAlone (paramOf (*entry)) && std::isfinite (value))
-            values.push_back ({ paramOf (*entry), (float) value });
+        if (isListeningSwitch (paramOf (*entry)))
+            continue;
+        const auto value = storedValueOf (*entry, element->getStringAttribute ("v"));
+        if (! value)
+            return std::nullopt;
+        values.push_back ({ paramOf (*entry), *value });
     }
-    return values;
+    return valuesToApply (values);
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p)
@@ -93,7 +117,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& p)
 bool PresetManager::isExempt (const juce::String& paramId)
 {
     const auto* entry = findEntry (paramId.toStdString());
-    return entry != nullptr && presetsLeaveAlone (paramOf (*entry));
+    return entry != nullptr && isListeningSwitch (paramOf (*entry));
 }
 
 void PresetManager::apply (const std::vector<PresetValue>& values)
@@ -119,7 +143,7 @@ void PresetManager::applyFactoryPreset (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
-    apply (valuesToApply (presets[(size_t) index]));
+    apply (valuesToApply (presets[(size_t) index].values));
     setCurrentPresetName (presets[(size_t) index].name);
 }
 
@@ -174,6 +198,9 @@ PresetManager::SaveResult PresetManager::savePresetFile (const juce::String& typ
         return SaveResult::badName;
     if (file.getFileName().getNumBytesAsUTF8() > maxFileNameBytes)
         return SaveResult::nameTooLong;
+    for (const auto& factory : factoryPresets())
+        if (file.getFileNameWithoutExtension().equalsIgnoreCase (factory.name))
+            return SaveResult::factoryName;
     if (file.existsAsFile() && ! replaceExisting)
         return SaveResult::wouldReplace;
 

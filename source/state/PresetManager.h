@@ -29,12 +29,13 @@ struct FactoryPreset
 /** The sixteen factory presets, in menu order. */
 const std::vector<FactoryPreset>& factoryPresets();
 
-/** What loading a factory preset sets, in order: every parameter presets touch back to its default,
-    then the preset's own values. */
-std::vector<PresetValue> valuesToApply (const FactoryPreset& preset);
+/** What loading a preset sets, in order: every parameter presets touch back to its default, then
+    the preset's own values; a factory preset and a file alike. */
+std::vector<PresetValue> valuesToApply (const std::vector<PresetValue>& presetValues);
 
-/** The values a preset file sets (the listening switches and unknown IDs left out), or nothing when
-    it is unreadable or not a preset. */
+/** What loading a preset file sets (valuesToApply of its values; the listening switches and unknown
+    IDs left out), or nothing when it is unreadable, not a preset, or holds a value that is no number
+    or lies outside its parameter's range: such a file is damaged, and loading it changes nothing. */
 std::optional<std::vector<PresetValue>> readPresetFile (const juce::File& file);
 
 /** Factory presets, user preset files (*.zelp) and the name of the current preset. */
@@ -57,6 +58,7 @@ public:
         saved,
         wouldReplace, ///< a preset of that file name exists and replacing was not asked for: nothing written
         badName, ///< the name gives no legal file name
+        factoryName, ///< the name is a factory preset's (in any letter case): a user file would pass for it
         nameTooLong, ///< longer than the file system takes
         failed ///< the write failed; any old file is as it was
     };

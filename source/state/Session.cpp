@@ -16,14 +16,34 @@ Session::Session (juce::AudioProcessorValueTreeState& state)
 void Session::edit (const std::function<void()>& change)
 {
     const juce::ScopedLock scoped (lock);
+    nudgedParameter.clear();
     const auto before = history.makeSnapshot();
     change();
     history.keepStepIfChanged (before);
 }
 
+void Session::nudgeEdit (const juce::String& paramId, juce::uint32 nowMs, const std::function<void()>& change)
+{
+    const juce::ScopedLock scoped (lock);
+    const bool sameStep = paramId == nudgedParameter && nowMs - lastNudgeMs <= nudgePauseMs;
+    lastNudgeMs = nowMs;
+    if (sameStep)
+    {
+        change();
+        return;
+    }
+    const auto before = history.makeSnapshot();
+    change();
+    // A notch that moved nothing (at the end of the range) starts no step for the next to join.
+    const bool moved = history.makeSnapshot() != before;
+    history.keepStepIfChanged (before);
+    nudgedParameter = moved ? paramId : juce::String();
+}
+
 void Session::beginGesture()
 {
     const juce::ScopedLock scoped (lock);
+    nudgedParameter.clear();
     gestureStart = history.makeSnapshot();
 }
 
@@ -34,35 +54,50 @@ void Session::endGesture()
     gestureStart = {};
 }
 
-bool Session::applyTypedValue (const juce::String& paramId, const juce::String& text)
+juce::String Session::applyTypedValue (const juce::String& paramId, const juce::String& text)
 {
     auto* parameter = parameters.getParameter (paramId);
     if (parameter == nullptr)
-        return false;
+        return "no such control";
     const auto value = parseTypedValue (paramId, text, parameter->getNormalisableRange());
     if (! value)
-        return false;
+        return readValueText (paramId, text).problem;
     if (wouldChange (*parameter, *value)) // no gesture for a value that is already there
         edit ([parameter, &value] { setParameterPlain (*parameter, *value); });
-    return true;
+    return {};
 }
 
 void Session::toggleAB()
 {
     const juce::ScopedLock scoped (lock);
+    nudgedParameter.clear();
     history.toggleAB();
 }
 
 void Session::undoLast()
 {
     const juce::ScopedLock scoped (lock);
+    nudgedParameter.clear();
     history.undoLast();
+}
+
+void Session::redoLast()
+{
+    const juce::ScopedLock scoped (lock);
+    nudgedParameter.clear();
+    history.redoLast();
 }
 
 int Session::getUndoDepth() const
 {
     const juce::ScopedLock scoped (lock);
     return history.undoDepth();
+}
+
+int Session::getRedoDepth() const
+{
+    const juce::ScopedLock scoped (lock);
+    return history.redoDepth();
 }
 
 juce::String Session::getAbSlot (int index) const

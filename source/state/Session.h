@@ -31,13 +31,20 @@ public:
     void beginGesture();
     void endGesture();
 
-    /** The value entry: parses typed text for a float parameter and sets it as an edit. False
-        (nothing changed) when the text holds no number. */
-    bool applyTypedValue (const juce::String& paramId, const juce::String& text);
+    /** The value entry: reads typed text for a float parameter and sets it, clamped, as an edit.
+        Returns why the text gives no value (nothing changed), or nothing when it was applied. */
+    juce::String applyTypedValue (const juce::String& paramId, const juce::String& text);
+
+    /** A wheel notch or a key press on a control: nudges of one control, each within nudgePauseMs
+        of the last and with no other edit between them, make one undo step. */
+    void nudgeEdit (const juce::String& paramId, juce::uint32 nowMs, const std::function<void()>& change);
+    static constexpr juce::uint32 nudgePauseMs = 700;
 
     void toggleAB();
     void undoLast();
+    void redoLast();
     int getUndoDepth() const;
+    int getRedoDepth() const;
     juce::String getAbSlot (int index) const;
     int getAbIndex() const;
 
@@ -57,6 +64,8 @@ private:
     PresetManager presets;
     StateHistory history;
     juce::String gestureStart; // the state before the gesture under way
+    juce::String nudgedParameter; // the control whose nudges still join one step, if any
+    juce::uint32 lastNudgeMs = 0;
     float uiScale = 0.0f;
     int themeIndex = 0;
     juce::CriticalSection lock;

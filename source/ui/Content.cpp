@@ -36,14 +36,33 @@ Content::Content (OrvanProcessor& p)
       valueEntry (
           *this,
           [this] (const juce::String& id, const juce::String& typed) {
-              processor.getSession().applyTypedValue (id, typed);
+              auto problem = processor.getSession().applyTypedValue (id, typed);
               repaintAll();
+              return problem;
           },
           [this] { return now(); })
 {
     setSize (layout::baseWidth, layout::baseHeight);
+    setWantsKeyboardFocus (true); // so that a click on the panel brings the window's shortcuts here
     createControls();
     updateVisibility();
+}
+
+bool Content::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown())
+        return false;
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    auto& session = processor.getSession();
+    if ((code == 'Z' && mods.isShiftDown()) || (code == 'Y' && ! mods.isShiftDown()))
+        session.redoLast();
+    else if (code == 'Z')
+        session.undoLast();
+    else
+        return false;
+    repaintAll();
+    return true;
 }
 
 Content::~Content()
@@ -76,6 +95,9 @@ void Content::addControl (std::unique_ptr<ParameterControl> control)
     control->themeSource = [this]() -> const Theme& { return theme(); };
     control->onGestureStart = [this] { processor.getSession().beginGesture(); };
     control->onGestureEnd = [this] (bool) { processor.getSession().endGesture(); };
+    control->onNudge = [this, id = control->getParameter().getParameterID()] (const std::function<void()>& change) {
+        processor.getSession().nudgeEdit (id, now(), change);
+    };
     control->onEditRequest = [this] (ParameterControl& source, juce::RangedAudioParameter& parameter,
                                      juce::Rectangle<float> area) {
         openValueEntry (parameter, area + source.getPosition().toFloat());
@@ -334,6 +356,7 @@ void Content::saveDialogClosed (int result, const juce::String& name)
                 saveDialog->askToReplace (orvan::PresetManager::presetFileFor (name).getFileNameWithoutExtension());
                 return;
             case Result::nameTooLong: saveDialog->showFailure (utf8 (SaveDialog::nameTooLongText)); return;
+            case Result::factoryName: saveDialog->showFailure (utf8 (SaveDialog::factoryNameText)); return;
             case Result::badName:
             case Result::failed: saveDialog->showFailure (utf8 (SaveDialog::failureText)); return;
         }

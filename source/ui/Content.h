@@ -45,6 +45,8 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    /** Undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y) anywhere in the window. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // What the regions draw with and act on.
     const Theme& theme() const override;

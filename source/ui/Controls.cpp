@@ -23,6 +23,8 @@ namespace
 ParameterControl::ParameterControl (juce::RangedAudioParameter& p, juce::String n, bool bi)
     : parameter (p), name (std::move (n)), bipolar (bi)
 {
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
 }
 
 ParameterControl::~ParameterControl()
@@ -99,10 +101,56 @@ void ParameterControl::mouseWheelMove (const juce::MouseEvent&, const juce::Mous
 {
     if (gestureOpen)
         return; // a wheel step while dragging would split the drag's gesture
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value() + wheel.deltaY * wheelStep));
-    parameter.endChangeGesture();
+    nudgeTo (value() + wheel.deltaY * wheelStep);
+}
+
+void ParameterControl::nudgeTo (float target)
+{
+    const auto change = [this, target] {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, target));
+        parameter.endChangeGesture();
+    };
+    if (onNudge)
+        onNudge (change);
+    else
+        change();
     repaint();
+}
+
+bool ParameterControl::keyPressed (const juce::KeyPress& key)
+{
+    if (gestureOpen || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
+        return false; // shortcuts such as undo belong to the window
+    const int code = key.getKeyCode();
+    const float step = key.getModifiers().isShiftDown() ? fineArrowStep : arrowStep;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        nudgeTo (value() + step);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        nudgeTo (value() - step);
+    else if (code == juce::KeyPress::pageUpKey)
+        nudgeTo (value() + pageStep);
+    else if (code == juce::KeyPress::pageDownKey)
+        nudgeTo (value() - pageStep);
+    else if (code == juce::KeyPress::homeKey)
+        nudgeTo (0.0f);
+    else if (code == juce::KeyPress::endKey)
+        nudgeTo (1.0f);
+    else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        nudgeTo (parameter.getDefaultValue());
+    else if (code == juce::KeyPress::returnKey && onEditRequest)
+        onEditRequest (*this, parameter, valueTextArea());
+    else
+        return false;
+    return true;
+}
+
+void ParameterControl::paintFocusRing (juce::Graphics& g, const Theme& theme) const
+{
+    if (! hasKeyboardFocus (false))
+        return;
+    g.setColour (theme.accent);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 6.0f, 1.5f);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -165,6 +213,7 @@ void Knob::paint (juce::Graphics& g)
     if (large)
         drawLabelText (g, getName(), { 0.0f, centre.y + r + 46.0f, w, 18.0f }, 12.0f, bold, t.accent,
                        juce::Justification::centred, 5.0f);
+    paintFocusRing (g, t);
 }
 
 void Knob::paintTicks (juce::Graphics& g, const Theme& t, juce::Point<float> centre, float angle) const
@@ -277,5 +326,6 @@ void Fader::paint (juce::Graphics& g)
     const float plain = getParameter().convertFrom0to1 (value());
     drawLabelText (g, faderValueText (plain, isBipolar()), { 0.0f, h - 18.0f, w, 16.0f }, 11.0f, bold, t.text,
                    juce::Justification::centred);
+    paintFocusRing (g, t);
 }
 } // namespace orui

@@ -12,7 +12,9 @@ namespace orui
     Ctrl- or Alt-click to reset, the wheel, and a double-click that asks for typed entry. Every press
     is one change gesture (a reset press a complete one of its own), announced by onGestureStart and
     closed by onGestureEnd, which says whether the press moved the value (an undo step is kept only
-    then); the wheel makes one gesture per step and no undo step. */
+    then). The wheel and, on a focused control, the keys nudge the value: arrows (fine with Shift),
+    Page Up/Down, Home/End for the ends, Delete for the default; each nudge is one gesture, handed
+    to onNudge, which decides the undo step. */
 class ParameterControl : public juce::Component
 {
 public:
@@ -20,6 +22,7 @@ public:
     using EditRequest = std::function<void (ParameterControl&, juce::RangedAudioParameter&, juce::Rectangle<float>)>;
 
     static constexpr float wheelStep = 0.04f;
+    static constexpr float arrowStep = 0.01f, fineArrowStep = 0.001f, pageStep = 0.1f;
 
     ParameterControl (juce::RangedAudioParameter& parameter, juce::String name, bool bipolar);
     ~ParameterControl() override;
@@ -29,6 +32,9 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
 
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
     const juce::String& getName() const noexcept { return name; }
@@ -42,6 +48,8 @@ public:
     ThemeSource themeSource;
     std::function<void()> onGestureStart;
     std::function<void (bool changed)> onGestureEnd;
+    /** Runs a nudge's change (as one undo step, or joined to the nudges before it). */
+    std::function<void (const std::function<void()>& change)> onNudge;
     EditRequest onEditRequest;
 
 protected:
@@ -52,9 +60,14 @@ protected:
         differently in a full paint and in a repaint of part of the window. */
     void alignToPixels (juce::Graphics& g) const;
 
+    /** A thin ring in the accent colour while the control has the keyboard focus. */
+    void paintFocusRing (juce::Graphics& g, const Theme& theme) const;
+
 private:
     void endGesture();
     void pressEnded();
+    /** Moves the value to a normalised target as one gesture, through onNudge. */
+    void nudgeTo (float target);
 
     juce::RangedAudioParameter& parameter;
     const juce::String name;

@@ -66,6 +66,7 @@ namespace
 
         content.draw().buttonBox (g, abBox, abText (processor.getSession().getAbIndex()), false, 11.0f);
         content.draw().buttonBox (g, undoBox, utf8 ("\xe2\x86\xb6"), false, 15.0f);
+        content.draw().buttonBox (g, redoBox, utf8 ("\xe2\x86\xb7"), false, 15.0f);
         content.draw().buttonBox (g, settingsBox, utf8 ("\xe2\x9a\x99"), false, 15.0f);
     }
 
@@ -91,6 +92,10 @@ namespace
         });
         content.hitZone (undoBox, [&content, &processor] (const juce::MouseEvent&) {
             processor.getSession().undoLast();
+            content.repaintAll();
+        });
+        content.hitZone (redoBox, [&content, &processor] (const juce::MouseEvent&) {
+            processor.getSession().redoLast();
             content.repaintAll();
         });
         content.hitZone (settingsBox, [&content] (const juce::MouseEvent&) {

@@ -156,10 +156,11 @@ namespace header
     inline const juce::Rectangle<float> nextZone { 742.0f, 25.0f, 18.0f, 38.0f };
     inline const juce::Rectangle<float> presetMenuZone { 480.0f, 25.0f, 244.0f, 38.0f };
     inline const juce::Rectangle<float> themeBox { 770.0f, 25.0f, 180.0f, 38.0f };
-    inline const juce::Rectangle<float> abBox { 968.0f, 25.0f, 66.0f, 38.0f };
-    inline const juce::Rectangle<float> undoBox { 1040.0f, 25.0f, 40.0f, 38.0f };
-    inline const juce::Rectangle<float> settingsBox { 1086.0f, 25.0f, 40.0f, 38.0f };
-    inline const juce::Rectangle<float> wordmarkArea { 1138.0f, 26.0f, 120.0f, 36.0f };
+    inline const juce::Rectangle<float> abBox { 958.0f, 25.0f, 62.0f, 38.0f };
+    inline const juce::Rectangle<float> undoBox { 1026.0f, 25.0f, 34.0f, 38.0f };
+    inline const juce::Rectangle<float> redoBox { 1064.0f, 25.0f, 34.0f, 38.0f };
+    inline const juce::Rectangle<float> settingsBox { 1104.0f, 25.0f, 34.0f, 38.0f };
+    inline const juce::Rectangle<float> wordmarkArea { 1146.0f, 26.0f, 120.0f, 36.0f };
 } // namespace header
 
 /** Where the current preset's name is drawn (shortened to fit). */

@@ -36,6 +36,7 @@ public:
 
     static constexpr const char* failureText = "No se pudo guardar el preset";
     static constexpr const char* nameTooLongText = "El nombre es demasiado largo";
+    static constexpr const char* factoryNameText = "Ese nombre es de un preset de f\xc3\xa1" "brica";
 
     void paint (juce::Graphics& g) override;
     void resized() override;

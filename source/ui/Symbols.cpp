@@ -12,6 +12,7 @@ namespace
         check = 0x2713,
         cross = 0x2715,
         undoArrow = 0x21b6,
+        redoArrow = 0x21b7,
         gear = 0x2699,
         leftTriangle = 0x25c2,
         rightTriangle = 0x25b8,
@@ -41,7 +42,8 @@ namespace
             case rightTriangle:
             case downTriangle:
             case upTriangle: return { 6, 22, 1022, 1042, 1028 };
-            case undoArrow: return { 45, 100, 1637, 1493, 1716 }; // as wide as the glyph, as tall as a capital
+            case undoArrow:
+            case redoArrow: return { 45, 100, 1637, 1493, 1716 }; // as wide as the glyph, as tall as a capital
             case gear: return { 194, -35, 1642, 1488, 1836 };
             case cross: return { 259, 148, 1457, 1345, 1716 };
             case check: return { 307, 198, 1367, 1290, 1716 };
@@ -153,6 +155,12 @@ namespace
                 line.closeSubPath();
                 return stroked (line, stroke);
             case undoArrow: return undoPath (ink, stroke);
+            case redoArrow: // the undo arrow seen in a mirror
+            {
+                auto mirrored = undoPath (ink, stroke);
+                mirrored.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f, midX, midY));
+                return mirrored;
+            }
             case gear: return gearPath (ink);
             case leftTriangle: return triangle ({ l, midY }, { r, t }, { r, b });
             case rightTriangle: return triangle ({ r, midY }, { l, t }, { l, b });

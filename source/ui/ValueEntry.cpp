@@ -1,10 +1,14 @@
 #include "ui/ValueEntry.h"
 
+#include "state/Parameters.h"
+
 namespace orui
 {
 namespace
 {
     constexpr float minFieldWidth = 120.0f, fieldHeight = 28.0f, fieldFontHeight = 15.0f;
+    constexpr int noteWidth = 260, noteHeight = 20;
+    constexpr float noteFontHeight = 12.0f;
 } // namespace
 
 ValueEntry::ValueEntry (juce::Component& h, Apply a, Clock c) : host (h), apply (std::move (a)), clock (std::move (c))
@@ -17,6 +21,8 @@ ValueEntry::~ValueEntry()
     // that the removal may cause finds nothing to commit.
     if (auto closing = std::move (field))
         host.removeChildComponent (closing.get());
+    if (note != nullptr)
+        host.removeChildComponent (note.get());
 }
 
 juce::Rectangle<float> ValueEntry::fieldBounds (juce::Rectangle<float> area)
@@ -49,16 +55,33 @@ void ValueEntry::open (const juce::RangedAudioParameter& parameter, juce::Rectan
     openedAt = clock();
     host.addAndMakeVisible (f);
     f.grabKeyboardFocus();
+
+    note = std::make_unique<juce::Label>();
+    note->setFont (makeFont (noteFontHeight, medium));
+    note->setJustificationType (juce::Justification::centred);
+    note->setColour (juce::Label::backgroundColourId, theme.well);
+    note->setColour (juce::Label::textColourId, theme.text);
+    note->setText (orvan::unitHint (parameterId), juce::dontSendNotification);
+    note->setInterceptsMouseClicks (false, false);
+    const auto fieldArea = f.getBounds();
+    note->setBounds (juce::Rectangle<int> (noteWidth, noteHeight).withCentre (fieldArea.getCentre()).withY (fieldArea.getBottom() + 2));
+    refusalColour = theme.danger;
+    host.addAndMakeVisible (*note);
 }
 
-void ValueEntry::commit()
+void ValueEntry::commit (bool keepOpenOnRefusal)
 {
     if (field == nullptr)
         return;
-    const auto id = parameterId;
-    const auto text = field->getText();
-    close();
-    apply (id, text);
+    const auto problem = apply (parameterId, field->getText());
+    if (problem.isEmpty() || ! keepOpenOnRefusal)
+    {
+        close();
+        return;
+    }
+    note->setColour (juce::Label::textColourId, refusalColour);
+    note->setText (problem, juce::dontSendNotification);
+    field->selectAll();
 }
 
 void ValueEntry::close()
@@ -72,12 +95,15 @@ void ValueEntry::close()
     parameterId.clear();
     host.removeChildComponent (closing.get());
     juce::MessageManager::callAsync ([closing] {});
+    if (note != nullptr)
+        host.removeChildComponent (note.get());
+    note.reset();
 }
 
 void ValueEntry::focusLost()
 {
     if (clock() - openedAt <= focusGraceMs)
         return;
-    commit();
+    commit (false);
 }
 } // namespace orui

@@ -131,14 +131,14 @@ TEST (ContentFrame, SetFromTheEditorPushesOneSnapshotAndOneGesture)
     const ScopedDataFolder folder;
     EditorFixture f;
     GestureCounter gestures (*f.processor);
-    f.content().setParameterFromEditor (ParamID::match, 1.0f);
-    EXPECT_EQ (getParam (*f.processor, ParamID::match), 1.0f);
+    f.content().setParameterFromEditor (ParamID::ms, 1.0f);
+    EXPECT_EQ (getParam (*f.processor, ParamID::ms), 1.0f);
     EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
     f.processor->getSession().undoLast();
-    EXPECT_EQ (getParam (*f.processor, ParamID::match), 0.0f);
+    EXPECT_EQ (getParam (*f.processor, ParamID::ms), 0.0f);
 
     // A value between steps lands on the parameter's grid.
     f.content().setParameterFromEditor (ParamID::drive, 4.005f);

@@ -93,22 +93,87 @@ TEST (Controls, CtrlOrAltClickResetsAndTheRestOfThePressDoesNothing)
     }
 }
 
-TEST (Controls, TheWheelStepsWithoutUndoSnapshots)
+TEST (Controls, WheelNotchesCloseTogetherAreOneUndoStepOfTheirOwn)
 {
     ControlFixture f;
-    f.setNormalised (ParamID::soft, 0.5f);
+    juce::uint32 nowMs = 100000;
+    f.content().setClock ([&nowMs] { return nowMs; });
+    auto& session = f.processor->getSession();
+    ASSERT_EQ (session.applyTypedValue (ParamID::mix, "50"), "");
     GestureCounter gestures (*f.processor);
-    const int depth = f.processor->getSession().getUndoDepth();
     auto& knob = f.control (ParamID::soft);
+    const float start = f.value (ParamID::soft);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
-    knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
-    knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
+        nowMs += orvan::Session::nudgePauseMs; // each within the pause of the last
+    }
+    EXPECT_NEAR (f.value (ParamID::soft), start + 3 * ParameterControl::wheelStep, 1.0e-3f);
+    EXPECT_EQ (gestures.begins, 3); // the host sees every notch
+    EXPECT_EQ (gestures.ends, 3);
+    EXPECT_EQ (session.getUndoDepth(), 2); // the typed MIX, then the wheel
 
-    EXPECT_NEAR (f.value (ParamID::soft), 0.58f, 1.0e-3f);
-    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth);
-    EXPECT_EQ (gestures.begins, 2);
-    EXPECT_EQ (gestures.ends, 2);
+    // A notch after a longer pause is a step of its own.
+    nowMs += orvan::Session::nudgePauseMs + 1;
+    knob.mouseWheelMove (mouseEventAt (knob, { 20.0f, 20.0f }), wheel);
+    EXPECT_EQ (session.getUndoDepth(), 3);
+    session.undoLast();
+    EXPECT_NEAR (f.value (ParamID::soft), start + 3 * ParameterControl::wheelStep, 1.0e-3f);
+    session.undoLast();
+    EXPECT_NEAR (f.value (ParamID::soft), start, 1.0e-6f);
+    EXPECT_NEAR (getParam (*f.processor, ParamID::mix), 0.5f, 1.0e-6f); // the typed value stays
+}
+
+TEST (Controls, AFocusedControlTakesTheKeysAndTheWindowTakesUndoAndRedo)
+{
+    ControlFixture f;
+    juce::uint32 nowMs = 100000;
+    f.content().setClock ([&nowMs] { return nowMs; });
+    auto& knob = f.control (ParamID::soft);
+    const auto press = [&] (int code, juce::ModifierKeys mods = {}) {
+        nowMs += orvan::Session::nudgePauseMs + 1; // each press a step of its own
+        return knob.keyPressed (juce::KeyPress (code, mods, 0));
+    };
+    const float start = f.value (ParamID::soft);
+    const struct
+    {
+        int code;
+        juce::ModifierKeys mods;
+        float expected;
+    } cases[] = {
+        { juce::KeyPress::upKey, {}, start + ParameterControl::arrowStep },
+        { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, start + ParameterControl::arrowStep - ParameterControl::fineArrowStep },
+        { juce::KeyPress::pageUpKey, {}, start + ParameterControl::arrowStep - ParameterControl::fineArrowStep + ParameterControl::pageStep },
+        { juce::KeyPress::endKey, {}, 1.0f },
+        { juce::KeyPress::homeKey, {}, 0.0f },
+        { juce::KeyPress::deleteKey, {}, start }, // the default
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (press (c.code, c.mods));
+        EXPECT_NEAR (f.value (ParamID::soft), c.expected, 1.0e-4f) << c.code;
+    }
+    auto& session = f.processor->getSession();
+    EXPECT_EQ (session.getUndoDepth(), 6);
+    EXPECT_FALSE (press ('z', juce::ModifierKeys::commandModifier)); // left for the window
+
+    auto& content = f.content();
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_NEAR (f.value (ParamID::soft), 0.0f, 1.0e-4f);
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_NEAR (f.value (ParamID::soft), start, 1.0e-4f);
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_NEAR (f.value (ParamID::soft), start, 1.0e-4f);
+
+    // The buttons beside A/B do the same.
+    paintEditor (*f.editor);
+    clickAtBase (*f.editor, orui::header::undoBox.getCentreX(), orui::header::undoBox.getCentreY());
+    EXPECT_NEAR (f.value (ParamID::soft), 0.0f, 1.0e-4f);
+    clickAtBase (*f.editor, orui::header::redoBox.getCentreX(), orui::header::redoBox.getCentreY());
+    EXPECT_NEAR (f.value (ParamID::soft), start, 1.0e-4f);
 }
 
 TEST (Controls, APressThatChangesNothingLeavesNoUndoStep)

@@ -97,7 +97,9 @@ TEST (Footer, SwitchesAndChoices)
         f.click (area);
         EXPECT_EQ (getParam (*f.processor, id), 1.0f) << id;
     }
-    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 6); // the second "4x" changed nothing, so it left no step
+    // Steps for "4x" and MID / SIDE only: the second "4x" changed nothing, and the listening
+    // switches (match, delta, bypass) are no steps.
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), depth + 2);
 }
 
 TEST (Footer, ResetClearsAtOnceAndConfirmsFor900Ms)

@@ -28,8 +28,8 @@ struct HeaderFixture : EditorFixture
     PresetManager& presets() { return processor->getSession().getPresetManager(); }
     juce::String presetName() { return presets().getCurrentPresetName(); }
 
-    static constexpr juce::Point<float> previous { 730.0f, 44.0f }, next { 750.0f, 44.0f }, ab { 1000.0f, 44.0f },
-                                        undo { 1060.0f, 44.0f };
+    static constexpr juce::Point<float> previous { 730.0f, 44.0f }, next { 750.0f, 44.0f }, ab { 990.0f, 44.0f },
+                                        undo { 1043.0f, 44.0f };
 
     const ScopedDataFolder folder;
 };
@@ -433,13 +433,14 @@ TEST (Header, ALongPresetNameStaysInItsBox)
 
 TEST (Header, ArrowsUndoAndSettingsSymbolsAreLargeEnoughToSee)
 {
-    // At scale 1.0: a preset arrow at least 4 pixels each way, the undo arrow and the gear at least 8
+    // At scale 1.0: a preset arrow at least 4 pixels each way, the undo and redo arrows and the gear at least 8
     // wide and 5 (the arrow) or 8 (the gear) tall, none wider than a preset arrow's click zone.
     const struct
     {
         juce::juce_wchar symbol;
         float size, minWidth, minHeight;
-    } cases[] = { { 0x25c2, 11.0f, 4.0f, 4.0f }, { 0x25b8, 11.0f, 4.0f, 4.0f }, { 0x21b6, 15.0f, 8.0f, 5.0f }, { 0x2699, 15.0f, 8.0f, 8.0f } };
+    } cases[] = { { 0x25c2, 11.0f, 4.0f, 4.0f }, { 0x25b8, 11.0f, 4.0f, 4.0f }, { 0x21b6, 15.0f, 8.0f, 5.0f },
+                  { 0x21b7, 15.0f, 8.0f, 5.0f }, { 0x2699, 15.0f, 8.0f, 8.0f } };
     for (const auto& c : cases)
     {
         const auto ink = orui::symbolPath (c.symbol, orui::makeFont (c.size, orui::regular)).getBounds();

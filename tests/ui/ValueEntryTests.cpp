@@ -85,15 +85,25 @@ TEST (ValueEntry, EscapeChangesNothing)
     runMessageLoop();
 }
 
-TEST (ValueEntry, TextWithoutANumberPushesNothing)
+TEST (ValueEntry, RefusedTextStaysWithItsReasonAndAClickAwayChangesNothing)
 {
     ValueEntryFixture f;
-    f.openFor (ParamID::output);
-    f.type ("dB");
+    f.openFor (ParamID::mix);
+    EXPECT_EQ (f.content().getValueEntry().getNote()->getText(), "en %, de 0 a 100"); // the one rule, said
+
+    f.type ("50 dB");
     f.press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (f.content().getValueEntry().isOpen());
+    EXPECT_EQ (f.content().getValueEntry().getNote()->getText(), "MIX takes %, not dB");
+    EXPECT_EQ (f.field().getHighlightedRegion(), juce::Range<int> (0, 5)); // ready to be typed over
     EXPECT_EQ (f.undoDepth(), 0);
-    EXPECT_FALSE (f.content().getValueEntry().isOpen());
+
+    f.nowMs += orui::ValueEntry::focusGraceMs + 1;
+    f.field().focusLost (juce::Component::focusChangedByMouseClick);
     runMessageLoop();
+    EXPECT_FALSE (f.content().getValueEntry().isOpen());
+    EXPECT_FLOAT_EQ (getParam (*f.processor, ParamID::mix), 1.0f);
+    EXPECT_EQ (f.undoDepth(), 0);
 }
 
 TEST (ValueEntry, FocusLossWithinTheGraceIsIgnoredAndAfterItCommits)

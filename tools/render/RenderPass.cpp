@@ -32,12 +32,13 @@ namespace
                 throw Failure { "preset file '" + name + "' does not exist", commandLineExitCode };
             const auto preset = readPresetFile (file);
             if (! preset)
-                throw Failure { "'" + name + "' is not an ORVAN preset file", commandLineExitCode };
+                throw Failure { "'" + name + "' is not an ORVAN preset file, or holds a value that is no number or out of range",
+                                commandLineExitCode };
             return applyValues (values, *preset);
         }
         for (const auto& factory : factoryPresets())
             if (name.equalsIgnoreCase (factory.name))
-                return applyValues (values, valuesToApply (factory));
+                return applyValues (values, valuesToApply (factory.values));
         throw Failure { "unknown preset '" + name + "' (see --list-presets)", commandLineExitCode };
     }
 
