@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 #include "state/SettingsFiles.h"
 #include "RenderOptions.h"
+#include "RenderPass.h"
 #include "RenderFailure.h"
 #include "StagedFile.h"
 #include "state/Parameters.h"
@@ -779,6 +780,35 @@ TEST_F (Render, ListsAndHelp)
     EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trim()).size(), numParameters);
     EXPECT_EQ (run ({ "--help" }), 0);
     EXPECT_TRUE (juce::String (out.str()).contains ("usage: orvan-render"));
+}
+
+// One rule for percent values on the command line, with a warning where a reader could mean a fraction.
+TEST (RenderSettings, PercentValuesAreAlwaysPercent)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float value;
+        bool warned;
+    } cases[] = {
+        { "mix", "50", 0.5f, false },   { "mix", "50 %", 0.5f, false }, { "mix", "100", 1.0f, false },
+        { "mix", "1", 0.01f, true },    { "soft", "0.5", 0.005f, true }, { "mix", "1 %", 0.01f, false },
+        { "air", "0", 0.0f, false },    { "link", "2", 0.02f, false },   { "glue", "5e1", 0.5f, false },
+        { "drive", "1", 1.0f, false }, // a dB value is no percent
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<render::Setting> settings { { render::Setting::Kind::parameter, c.id, c.text } };
+        const auto values = render::valuesAfterSettings (settings);
+        EXPECT_NEAR (values[(size_t) paramOf (*findEntry (c.id))], c.value, 1e-6f) << c.id << "=" << c.text;
+        const auto warnings = render::percentWarnings (settings);
+        EXPECT_EQ (warnings.size(), c.warned ? 1 : 0) << c.id << "=" << c.text;
+        if (c.warned)
+        {
+            EXPECT_TRUE (warnings[0].contains ("always percent")) << warnings[0];
+        }
+    }
 }
 
 TEST_F (Render, LaterOptionsWin)

@@ -82,7 +82,7 @@ namespace
 
 juce::String linkText (float link)
 {
-    return juce::String (roundHalfEven (link * 100.0f)) + " %";
+    return percentText (link);
 }
 
 bool showsResetConfirmation (juce::uint32 now, juce::uint32 resetTime)

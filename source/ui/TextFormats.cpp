@@ -1,6 +1,7 @@
 #include "ui/TextFormats.h"
 
 #include "engine/DspMath.h"
+#include "state/Parameters.h"
 
 #include <cmath>
 
@@ -31,7 +32,7 @@ int roundHalfEven (float value)
 
 juce::String percentText (float fraction)
 {
-    return juce::String (roundHalfEven (fraction * 100.0f)) + "%";
+    return orvan::formatPercent (fraction); // as the parameters read, in the host too
 }
 
 juce::String gainToDbText (float gain)
@@ -55,7 +56,7 @@ juce::String faderValueText (float p, bool bipolar)
 {
     if (! bipolar)
         return percentText (p);
-    return (p > gainShown ? "+" : "") + oneDecimal (p);
+    return orvan::formatSignedDb (std::abs (p) < gainShown ? 0.0f : p);
 }
 
 bool isToneFlat (const ToneReadings& t)

@@ -11,7 +11,7 @@ juce::String oneDecimal (float value);
 /** Nearest integer, halves to even (37.5 gives 38, 36.5 gives 36). */
 int roundHalfEven (float value);
 
-/** value × 100 rounded (halves to even), then "%": "35%". */
+/** A fraction as the percent parameters read: "35 %". */
 juce::String percentText (float fraction);
 
 /** Meter readout of a linear gain: "-inf" at or below 1e-6, else dB with one decimal, at least -100. */
@@ -23,7 +23,7 @@ juce::String loudnessText (float lufs);
 /** A held gain reduction: "0.0" below 0.05 dB, else "-3.2". */
 juce::String reductionText (float reductionDb);
 
-/** A fader's value: signed with one decimal for a bipolar fader ("+1.5", "0.0", "-2.0"), else percent. */
+/** A fader's value in its parameter's unit: "+1.5 dB", "0.0 dB" (under 0.05 dB either way), "30 %". */
 juce::String faderValueText (float plainValue, bool bipolar);
 
 /** The tone settings as the TONO tile sums them up. */

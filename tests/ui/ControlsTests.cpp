@@ -248,8 +248,8 @@ TEST (Controls, ValueTexts)
         bool bipolar;
         const char* expected;
     } faders[] = {
-        { 0.04f, true, "0.0" }, { 0.06f, true, "+0.1" }, { -0.04f, true, "0.0" }, { -2.0f, true, "-2.0" },
-        { 6.0f, true, "+6.0" },  { 0.3f, false, "30%" }, { 0.375f, false, "38%" }, { 0.0f, false, "0%" },
+        { 0.04f, true, "0.0 dB" }, { 0.06f, true, "+0.1 dB" }, { -0.04f, true, "0.0 dB" }, { -2.0f, true, "-2.0 dB" },
+        { 6.0f, true, "+6.0 dB" },  { 0.3f, false, "30 %" }, { 0.375f, false, "38 %" }, { 0.0f, false, "0 %" },
     };
     for (const auto& c : faders)
         EXPECT_EQ (orui::faderValueText (c.plain, c.bipolar), c.expected) << c.plain;

@@ -118,7 +118,7 @@ TEST (Curve, DisplayRangeAndCeilingLines)
 
 TEST (Curve, KneeReadoutAndTheKneeTheEngineUses)
 {
-    EXPECT_EQ (orui::kneeText (0.35f), "KNEE 35%");
+    EXPECT_EQ (orui::kneeText (0.35f), "KNEE 35 %");
     G::CurveSettings master { -0.1f, 0.35f, 1.0f, shapeSoft, true };
     auto clipper = master;
     clipper.masterEngine = false;

@@ -128,7 +128,7 @@ TEST (Tiles, PanelControlsDimWhileTheirSectionIsOffAndStillWork)
 
 TEST (Tiles, SubtitlesAndToneSummary)
 {
-    EXPECT_EQ (orui::masterTileSubtitle (true, 0.5f), juce::String::fromUTF8 ("3 bandas + limitador \xc2\xb7 Densidad 50%"));
+    EXPECT_EQ (orui::masterTileSubtitle (true, 0.5f), juce::String::fromUTF8 ("3 bandas + limitador \xc2\xb7 Densidad 50 %"));
     EXPECT_EQ (orui::masterTileSubtitle (false, 0.5f), "Apagado: solo clipper");
     EXPECT_EQ (orui::drumsTileSubtitle (false, 1.5f, -0.5f), "Apagado");
     EXPECT_EQ (orui::drumsTileSubtitle (true, 1.5f, -0.5f), juce::String::fromUTF8 ("Golpe 1.5 dB \xc2\xb7 Cuerpo -0.5 dB"));
@@ -140,10 +140,10 @@ TEST (Tiles, SubtitlesAndToneSummary)
     } cases[] = {
         { {}, "Plano (no cambia nada)" },
         { { 0.02f, 0.05f, -0.05f, 0.05f, 0.005f, 0.005f }, "Plano (no cambia nada)" }, // all at their thresholds
-        { { -0.5f, 1.5f }, "Brillo 50% \xc2\xb7 G +1.5" },
-        { { 0.3f }, "Cuerpo 30%" },
-        { { 0.0f, 0.0f, -2.0f, 0.0f, 0.25f, 0.5f }, "Excitador 25% \xc2\xb7 Ancho 50% \xc2\xb7 M -2.0" },
-        { { 0.125f, -1.0f, 0.5f, 2.0f }, "Cuerpo 12% \xc2\xb7 G -1.0 \xc2\xb7 M +0.5 \xc2\xb7 A +2.0" }, // 12.5 to even
+        { { -0.5f, 1.5f }, "Brillo 50 % \xc2\xb7 G +1.5" },
+        { { 0.3f }, "Cuerpo 30 %" },
+        { { 0.0f, 0.0f, -2.0f, 0.0f, 0.25f, 0.5f }, "Excitador 25 % \xc2\xb7 Ancho 50 % \xc2\xb7 M -2.0" },
+        { { 0.125f, -1.0f, 0.5f, 2.0f }, "Cuerpo 12 % \xc2\xb7 G -1.0 \xc2\xb7 M +0.5 \xc2\xb7 A +2.0" }, // 12.5 to even
     };
     for (const auto& c : cases)
         EXPECT_EQ (orui::toneSummary (c.tone), juce::String::fromUTF8 (c.expected));

@@ -25,7 +25,8 @@ void listParams (std::ostream& out)
         else if (entry.format == TextFormat::toggle)
             out << "off|on\tdefault " << (entry.defaultValue > 0.5f ? "On" : "Off");
         else
-            out << entry.start << " .. " << entry.end << "\tdefault " << formatValue (entry.format, entry.defaultValue);
+            out << formatValue (entry.format, entry.start) << " .. " << formatValue (entry.format, entry.end) << "\tdefault "
+                << formatValue (entry.format, entry.defaultValue);
         out << "\n";
     }
     out << std::flush;

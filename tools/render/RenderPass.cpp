@@ -85,6 +85,22 @@ namespace
     }
 } // namespace
 
+juce::StringArray percentWarnings (const std::vector<Setting>& settings)
+{
+    juce::StringArray warnings;
+    for (const auto& s : settings)
+    {
+        const auto* entry = findEntry (s.name.toStdString());
+        if (s.kind != Setting::Kind::parameter || entry == nullptr || entry->format != TextFormat::percent || s.value.contains ("%"))
+            continue;
+        const auto value = readValueText (s.name, s.value).value;
+        if (value && *value > 0.0f && *value <= 0.01f)
+            warnings.add (s.name + "=" + s.value + " is " + formatPercent (*value) + ": percent values are always percent (" + s.name
+                          + "=100 is all of it)");
+    }
+    return warnings;
+}
+
 ParameterValues valuesAfterSettings (const std::vector<Setting>& settings)
 {
     ParameterValues values {};

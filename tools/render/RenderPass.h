@@ -80,6 +80,9 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     would hold it; throws a Failure naming a bad one. */
 ParameterValues valuesAfterSettings (const std::vector<Setting>& settings);
 
+/** A warning for each percent value that a reader could take as a fraction ("mix=1" is 1 %, not 100 %). */
+juce::StringArray percentWarnings (const std::vector<Setting>& settings);
+
 /** The drive and output gain (dB) that the settings leave. Throws as valuesAfterSettings does. */
 struct GainSettings
 {

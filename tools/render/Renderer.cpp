@@ -480,6 +480,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     {
         start = gainsAfterSettings (options->settings); // a bad preset or setting fails here, once
         jobs = planJobs (*options);
+        for (const auto& warning : percentWarnings (options->settings))
+            err << "orvan-render: warning: " << warning << std::endl;
     }
     catch (const Failure& failure)
     {
