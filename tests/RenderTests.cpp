@@ -956,6 +956,35 @@ TEST_F (Render, DoubleDashEndsTheOptionsAndPipesAreNoInput)
     EXPECT_TRUE (juce::String (err.str()).contains ("is not a regular file")) << err.str();
 }
 
+TEST_F (Render, ShowPresetPrintsWhatThePlugInApplies)
+{
+    for (int index = 0; index < (int) factoryPresets().size(); ++index)
+    {
+        const auto& preset = factoryPresets()[(size_t) index];
+        OrvanProcessor plugIn;
+        setParam (plugIn, ParamID::drive, 17.0f); // a value every preset must replace
+        plugIn.getSession().getPresetManager().applyFactoryPreset (index);
+        ASSERT_EQ (run ({ "--show-preset", preset.name }), 0) << err.str();
+        const auto lines = juce::StringArray::fromLines (juce::String (out.str()).trim());
+        int shown = 0;
+        for (const auto& line : lines)
+        {
+            const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+            ASSERT_EQ (fields.size(), 3) << line;
+            auto* parameter = plugIn.getParameters().getParameter (fields[0]);
+            ASSERT_NE (parameter, nullptr) << line;
+            const auto expected = parameter->getCurrentValueAsText();
+            EXPECT_TRUE (expected.equalsIgnoreCase (fields[2])) << preset.name << ": " << line << " (plug-in: " << expected << ")";
+            ++shown;
+        }
+        EXPECT_EQ (shown, numParameters - 3) << preset.name; // all but the three listening switches
+    }
+    EXPECT_EQ (run ({ "--show-preset", "No Such Preset" }), 2);
+    EXPECT_TRUE (juce::String (err.str()).contains ("unknown preset")) << err.str();
+    EXPECT_EQ (run ({ "--list-presets" }), 0);
+    EXPECT_TRUE (juce::String (out.str()).contains ("Drill - Duro\tthe clipper alone, hard")) << out.str();
+}
+
 TEST_F (Render, ListsOnlyRegularFilesAsPresets)
 {
     const auto presets = PresetManager::presetsFolder();

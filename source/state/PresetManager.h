@@ -23,6 +23,7 @@ struct PresetValue
 struct FactoryPreset
 {
     const char* name;
+    const char* purpose; ///< one line on what it is for
     std::vector<PresetValue> values;
 };
 

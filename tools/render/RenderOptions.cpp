@@ -78,8 +78,8 @@ namespace
     }
 
     /** Options that take a value. */
-    const char* const valueOptions[] = { "--preset", "--set",  "--block", "--format", "--target-lufs",
-                                         "--out-dir", "--jobs", "--dither", "--plot" };
+    const char* const valueOptions[] = { "--preset", "--set",    "--block", "--format", "--target-lufs",
+                                         "--out-dir", "--jobs",   "--dither", "--plot",   "--show-preset" };
 
     bool takesValue (const juce::String& option)
     {
@@ -91,6 +91,11 @@ namespace
     {
         if (option == "--preset")
             o.settings.push_back ({ Setting::Kind::preset, value, {} });
+        else if (option == "--show-preset")
+        {
+            o.action = Options::Action::showPreset;
+            o.shownPreset = value;
+        }
         else if (option == "--set")
         {
             if (! value.contains ("="))
@@ -267,7 +272,7 @@ juce::String usageText()
     return "usage: orvan-render IN OUT [options]\n"
            "       orvan-render --out-dir DIR IN... [options]\n"
            "       orvan-render --analyze IN...\n"
-           "       orvan-render --list-presets | --list-params | --help\n"
+           "       orvan-render --list-presets | --show-preset NAME | --list-params | --help\n"
            "\n"
            "Masters IN (WAV, AIFF or FLAC, mono or stereo) through ORVAN into OUT, aligned with IN,\n"
            "and reports the loudness and peaks of both.\n"
@@ -296,7 +301,9 @@ juce::String usageText()
            "  --analyze                measure each IN (loudness, range, peaks) and write nothing\n"
            "  --json                   print the figures as JSON (one object per file)\n"
            "  --quiet                  no progress display\n"
-           "  --list-presets           list the factory presets, then your preset files\n"
+           "  --list-presets           list the factory presets with what each is for, then your\n"
+           "                           preset files\n"
+           "  --show-preset NAME|FILE  print every value the preset sets\n"
            "  --list-params            list the parameters with their ranges and defaults\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"
@@ -311,7 +318,7 @@ juce::StringArray optionNames()
 {
     return { "--preset", "--set",      "--target-lufs", "--out-dir", "--album",   "--jobs",         "--block",
              "--format", "--dither",   "--no-clobber",  "--plot",    "--analyze", "--json",         "--quiet",
-             "--list-presets", "--list-params", "--help", "--version", "--" };
+             "--list-presets", "--show-preset", "--list-params", "--help", "--version", "--" };
 }
 
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args)

@@ -57,8 +57,10 @@ struct Options
         listPresets,
         listParams,
         version,
-        analyze
+        analyze,
+        showPreset
     } action = Action::render;
+    juce::String shownPreset; // --show-preset's name or file
 
     juce::StringArray inputs; // one, or several with --out-dir
     juce::String output; // OUT, without --out-dir

@@ -470,6 +470,17 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
             return 0;
         case Options::Action::analyze:
             return analyzeInputs (*options, out, err, stop);
+        case Options::Action::showPreset:
+            try
+            {
+                showPreset (options->shownPreset, out);
+                return 0;
+            }
+            catch (const Failure& failure)
+            {
+                err << "orvan-render: error: " << failure.message << std::endl;
+                return failure.exitCode;
+            }
         case Options::Action::render:
             break;
     }
