@@ -320,3 +320,29 @@ TEST_F (Render, AnalyzeMeasuresAndWritesNothing)
     EXPECT_NEAR ((double) json["integrated_lufs"], bs1770Integrated ({ signalOf (mix) }, sr), 0.1);
     EXPECT_NEAR ((double) json["loudness_range_lu"], bs1770Figures (signalOf (mix), sr).loudnessRangeLu, 0.1);
 }
+
+// Delivery at another rate: the input is converted before the chain, so the ceiling holds at the
+// rate the file is heard at, and the master keeps the input's length and place in time.
+TEST_F (Render, RateConvertsTheInputBeforeTheChain)
+{
+    for (double from : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (from);
+        const auto mix = dynamicProgram (from);
+        writeWav (file ("mix.wav"), mix, from);
+        ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--rate", "44100", "--preset",
+                          "Master Fuerte", "--set", "drive=9", "--set", "ceiling=-1", "--format", "wav32f" }),
+                   0)
+            << err.str();
+        double rate = 0.0;
+        const auto master = readAudio (file ("master.wav"), &rate);
+        EXPECT_EQ (rate, 44100.0);
+        EXPECT_NEAR ((double) master.getNumSamples(), mix.getNumSamples() * 44100.0 / from, 1.0);
+        EXPECT_LE (20.0 * std::log10 (bs1770TruePeak (signalOf (master), 44100.0)), -0.99);
+    }
+    for (const char* rate : { "7999", "44100.5", "fast", "800000" })
+    {
+        EXPECT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("other.wav").getFullPathName(), "--rate", rate }), 2) << rate;
+        EXPECT_TRUE (juce::String (err.str()).contains ("--rate takes a sample rate")) << err.str();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "FlacCheck.h"
 #include "RenderFailure.h"
+#include "ResampledReader.h"
 #include "state/TextBytes.h"
 
 #include <sndfile.h>
@@ -16,8 +17,6 @@ namespace orvan::render
 namespace
 {
     // Below this the loudness meter's K-weighting filters are unstable and its figures come out as NaN.
-    constexpr double minSampleRate = 8000.0;
-    constexpr double maxSampleRate = 768000.0;
 
     juce::String chunkId (juce::InputStream& in)
     {
@@ -262,7 +261,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-InputAudio openInput (const juce::File& file, const juce::String& shownName)
+InputAudio openInput (const juce::File& file, const juce::String& shownName, std::optional<double> deliveryRate)
 {
     if (! file.exists())
         throw Failure { "input file '" + shownName + "' does not exist" };
@@ -304,6 +303,12 @@ InputAudio openInput (const juce::File& file, const juce::String& shownName)
             throw Failure { "'" + shownName + "' is damaged: " + flac->damage };
         input.framesDeclared = std::max<juce::int64> (input.framesPresent, flac->framesDeclared);
         input.framesPresent = std::min<juce::int64> (input.framesPresent, flac->framesDecoded);
+    }
+    if (deliveryRate && *deliveryRate != rate)
+    {
+        input.reader = std::make_unique<ResampledReader> (std::move (input.reader), input.framesPresent, *deliveryRate);
+        input.framesPresent = ResampledReader::framesAtRate (input.framesPresent, rate, *deliveryRate);
+        input.framesDeclared = ResampledReader::framesAtRate (input.framesDeclared, rate, *deliveryRate);
     }
     return input;
 }

@@ -20,8 +20,12 @@ struct InputAudio
     double sampleRate() const { return reader->sampleRate; }
 };
 
-/** Opens and checks an input; throws a Failure naming it (as the user wrote it) when it cannot serve. */
-InputAudio openInput (const juce::File& file, const juce::String& shownName);
+/** The sample rates ORVAN runs at, and so the rates an input may have or be converted to. */
+inline constexpr double minSampleRate = 8000.0, maxSampleRate = 768000.0;
+
+/** Opens and checks an input; throws a Failure naming it (as the user wrote it) when it cannot serve.
+    With a rate, the input is read converted to that rate (when it has another), lengths included. */
+InputAudio openInput (const juce::File& file, const juce::String& shownName, std::optional<double> deliveryRate = std::nullopt);
 
 /** A path as the system resolves it, not as text: "lnk/../x" is x in the folder above where the
     link lnk leads. What exists of it is resolved (links and ".." followed) and the names after it

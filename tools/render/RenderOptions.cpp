@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "InputFile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -79,7 +81,8 @@ namespace
 
     /** Options that take a value. */
     const char* const valueOptions[] = { "--preset", "--set",    "--block", "--format", "--target-lufs",
-                                         "--out-dir", "--jobs",   "--dither", "--plot",   "--show-preset" };
+                                         "--out-dir", "--jobs",   "--dither", "--plot",   "--show-preset",
+                                         "--rate" };
 
     bool takesValue (const juce::String& option)
     {
@@ -122,6 +125,13 @@ namespace
             if (! o.targetLufs || *o.targetLufs < minTargetLufs || *o.targetLufs > maxTargetLufs)
                 return "--target-lufs takes a loudness from " + juce::String ((int) minTargetLufs) + " to "
                        + juce::String ((int) maxTargetLufs) + " LUFS, not '" + value + "'";
+        }
+        else if (option == "--rate")
+        {
+            o.rate = plainNumber (value);
+            if (! o.rate || *o.rate < minSampleRate || *o.rate > maxSampleRate || *o.rate != std::floor (*o.rate))
+                return "--rate takes a sample rate in Hz from " + juce::String ((int) minSampleRate) + " to "
+                       + juce::String ((int) maxSampleRate) + ", not '" + value + "'";
         }
         else if (option == "--out-dir")
         {
@@ -284,6 +294,8 @@ juce::String usageText()
            "  --target-lufs L          make the output's integrated loudness L LUFS (within 0.1 LU):\n"
            "                           the drive is chosen, or, for a target under what no drive\n"
            "                           gives, the output gain after the limiter is lowered\n"
+           "  --rate R                 convert each IN to R Hz (libsoxr, very high quality) before\n"
+           "                           the chain, so the ceiling and the figures hold at R\n"
            "  --out-dir DIR            master every IN into DIR (made when missing), under its own name\n"
            "  --album                  with --target-lufs and --out-dir: one drive for all files, so\n"
            "                           that they meet L together; each file's shift against its\n"
@@ -316,7 +328,7 @@ juce::String usageText()
 
 juce::StringArray optionNames()
 {
-    return { "--preset", "--set",      "--target-lufs", "--out-dir", "--album",   "--jobs",         "--block",
+    return { "--preset", "--set",      "--target-lufs", "--rate",    "--out-dir", "--album",   "--jobs",         "--block",
              "--format", "--dither",   "--no-clobber",  "--plot",    "--analyze", "--json",         "--quiet",
              "--list-presets", "--show-preset", "--list-params", "--help", "--version", "--" };
 }

@@ -70,6 +70,7 @@ struct Options
     std::optional<OutputFormat> requestedFormat;
     OutputFormat format = OutputFormat::wav24; // OUT's format, without --out-dir
     std::optional<double> targetLufs;
+    std::optional<double> rate; // --rate: the inputs converted to this rate before the chain
     bool album = false;
     int jobs = 0; // 0: one per processor core
     bool json = false, quiet = false;

@@ -168,7 +168,7 @@ ProgramFigures analyzeInput (const juce::File& file, const juce::String& inputNa
 PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop, const ProgressCallback& progress)
 {
     const auto& options = *request.options;
-    const auto input = openInput (request.input, request.inputName);
+    const auto input = openInput (request.input, request.inputName, options.rate);
     const int channels = input.channels();
     const double sampleRate = input.sampleRate();
 
