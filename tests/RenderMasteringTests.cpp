@@ -346,3 +346,31 @@ TEST_F (Render, RateConvertsTheInputBeforeTheChain)
         EXPECT_TRUE (juce::String (err.str()).contains ("--rate takes a sample rate")) << err.str();
     }
 }
+
+// The JSON report says what made the file: the same settings given back make the same bytes.
+TEST_F (Render, TheReportedSettingsMakeTheSameFileAgain)
+{
+    const double sr = 44100.0;
+    writeWav (file ("mix.wav"), dynamicProgram (sr), sr);
+    ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("first.flac").getFullPathName(), "--preset", "Master Fuerte", "--set",
+                      "mix=80", "--set", "balance=brillo 25", "--target-lufs", "-12", "--format", "flac16", "--json" }),
+               0)
+        << err.str();
+    const auto json = lastJson (out);
+    EXPECT_EQ (json["sample_rate"].toString(), "44100");
+    EXPECT_EQ (json["format"].toString(), "flac16");
+    EXPECT_EQ (json["dither"].toString(), "tpdf");
+    EXPECT_EQ (json["version"].toString(), ORVAN_VERSION_STRING);
+    auto* settings = json["settings"].getDynamicObject();
+    ASSERT_NE (settings, nullptr);
+    ASSERT_EQ (settings->getProperties().size(), numParameters);
+
+    juce::StringArray again { file ("mix.wav").getFullPathName(), file ("again.flac").getFullPathName(), "--format", "flac16" };
+    for (const auto& setting : settings->getProperties())
+        again.addArray ({ "--set", setting.name.toString() + "=" + setting.value.toString() });
+    ASSERT_EQ (run (again), 0) << err.str();
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (file ("first.flac").loadFileAsData (first));
+    ASSERT_TRUE (file ("again.flac").loadFileAsData (second));
+    EXPECT_TRUE (first == second);
+}

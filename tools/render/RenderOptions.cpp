@@ -45,13 +45,6 @@ namespace
         return std::nullopt;
     }
 
-    juce::String nameOf (OutputFormat format)
-    {
-        for (const auto& [formatName, f] : formatNames)
-            if (f == format)
-                return formatName;
-        return {};
-    }
 
     /** A whole number from 1 to the limit, written as digits only. */
     std::optional<int> countIn (const juce::String& text, int limit)
@@ -200,6 +193,14 @@ namespace
     }
 } // namespace
 
+juce::String formatName (OutputFormat format)
+{
+    for (const auto& [name, f] : formatNames)
+        if (f == format)
+            return name;
+    return {};
+}
+
 Container containerOf (OutputFormat format) noexcept
 {
     switch (format)
@@ -254,7 +255,7 @@ std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::Stri
     if (! requested)
         return { fitting.front(), {} };
     if (std::find (fitting.begin(), fitting.end(), *requested) == fitting.end())
-        return { std::nullopt, "--format " + nameOf (*requested) + " does not fit '" + output + "' (a " + extension + " file)" };
+        return { std::nullopt, "--format " + formatName (*requested) + " does not fit '" + output + "' (a " + extension + " file)" };
     return { requested, {} };
 }
 

@@ -37,6 +37,9 @@ enum class Dither
     none
 };
 
+/** A format's name as --format takes it ("wav24"). */
+juce::String formatName (OutputFormat format);
+
 /** One --preset or --set, kept in command-line order so later options win. */
 struct Setting
 {

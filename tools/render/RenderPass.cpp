@@ -197,6 +197,10 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     outputAnalyzer.prepare (sampleRate, block);
 
     Measurements& m = result.measurements;
+    m.settings = values;
+    m.sampleRate = sampleRate;
+    m.format = target.format;
+    m.dither = options.dither;
     m.driveDb = settings.driveDb;
     m.outputDb = settings.outputDb;
     m.ceilingDb = settings.ceilingDb;

@@ -29,6 +29,10 @@ struct Measurements
         input's peak raised by the drive over the output's peak before the output gain. */
     double peakReductionDb = 0.0;
     float driveDb = 0.0f, outputDb = 0.0f, ceilingDb = 0.0f; ///< the settings the pass ran at
+    ParameterValues settings {}; ///< every parameter's value the pass ran at
+    double sampleRate = 0.0; ///< the output's
+    OutputFormat format = OutputFormat::wav24;
+    Dither dither = Dither::tpdf;
     juce::int64 framesRead = 0, framesDeclared = 0;
     juce::int64 clippedSamples = 0; ///< over full scale in a fixed-point output
     float peakBeforeFormat = 0.0f; ///< the output's peak as rendered, before the format held it

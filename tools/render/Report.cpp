@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <charconv>
 #include <cmath>
 #include <ostream>
 
@@ -7,6 +8,22 @@ namespace orvan::render
 {
 namespace
 {
+    /** Every parameter's value by its ID as --set takes it (percent values in percent), each number
+        as short as reads back to the same value. */
+    juce::String settingsJson (const ParameterValues& values)
+    {
+        juce::StringArray entries;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto format = parameterTable[i].format;
+            const bool percent = format == TextFormat::percent || format == TextFormat::balance;
+            char text[32];
+            const auto end = std::to_chars (text, text + sizeof (text), percent ? values[i] * 100.0 : (double) values[i]).ptr;
+            entries.add ("\"" + juce::String (parameterTable[i].id) + "\": " + juce::String (text, (size_t) (end - text)));
+        }
+        return "{" + entries.joinIntoString (", ") + "}";
+    }
+
     /** A linear level in dB, or nothing for silence. */
     std::optional<double> levelDb (float gain)
     {
@@ -231,6 +248,11 @@ juce::String toJson (const FileReport& report)
     fields.addArray ({ "\"frames_read\": " + juce::String (m.framesRead), "\"frames_declared\": " + juce::String (m.framesDeclared),
                        "\"clipped_samples\": " + juce::String (m.clippedSamples),
                        "\"input_non_finite_samples\": " + juce::String (m.input.nonFiniteSamples) });
+    // What made the file, so that the same command (or --set of each setting) makes it again.
+    fields.addArray ({ "\"sample_rate\": " + juce::String (juce::roundToInt (m.sampleRate)),
+                       "\"format\": " + jsonText (formatName (m.format)),
+                       "\"dither\": " + jsonText (m.dither == Dither::tpdf ? "tpdf" : "none"),
+                       "\"version\": " + jsonText (ORVAN_VERSION_STRING), "\"settings\": " + settingsJson (m.settings) });
     return "{" + fields.joinIntoString (", ") + "}";
 }
 
