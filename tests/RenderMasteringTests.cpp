@@ -116,11 +116,13 @@ TEST_F (Render, ATargetUnderTheMixIsMetWithTheOutputUnderTheCeiling)
     ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("plain.wav").getFullPathName(), "--set", "ceiling=-1", "--json" }), 0);
     ASSERT_GT ((double) lastJson (out)["integrated_lufs"], -11.0) << "the mix must be louder than the target with no drive";
 
+    // Settings that shape the sound (here the exciter) keep the chain: the output gain after it comes down.
     ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--target-lufs", "-14", "--set",
-                      "ceiling=-1", "--json" }),
+                      "ceiling=-1", "--set", "air=20", "--json" }),
                0)
         << err.str();
     const auto json = lastJson (out);
+    EXPECT_FALSE ((bool) json["gain_only"]);
     EXPECT_EQ (json["input"].toString(), file ("mix.wav").getFullPathName()); // a single file names both too
     EXPECT_EQ (json["output"].toString(), file ("master.wav").getFullPathName());
     const auto master = signalOf (readAudio (file ("master.wav")));
@@ -131,9 +133,45 @@ TEST_F (Render, ATargetUnderTheMixIsMetWithTheOutputUnderTheCeiling)
     EXPECT_LT ((double) json["output_db"], -2.0);
 
     ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--target-lufs", "-14", "--set",
-                      "ceiling=-1" }),
+                      "ceiling=-1", "--set", "air=20" }),
                0);
     EXPECT_TRUE (juce::String (out.str()).contains ("lowered to meet the target")) << out.str();
+}
+
+// When a plain gain meets the target with the true peak under the ceiling, that gain is the master.
+TEST_F (Render, APlainGainIsTheMasterWhenItIsEnough)
+{
+    const double sr = 48000.0;
+    const auto mix = scaled (makeProgramMaterial (sr, 8.0), 10.0f); // a float mix, hot (-4.9 LUFS, +9.5 dBTP)
+    writeWav (file ("mix.wav"), mix, sr);
+    ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--target-lufs", "-16", "--set",
+                      "ceiling=-1", "--format", "wav32f", "--json" }),
+               0)
+        << err.str();
+    const auto json = lastJson (out);
+    ASSERT_TRUE ((bool) json["gain_only"]) << (double) json["input_true_peak_dbtp"] << " dBTP, " << (double) json["input_integrated_lufs"] << " LUFS";
+    EXPECT_EQ ((double) json["drive_db"], 0.0);
+    EXPECT_NEAR ((double) json["integrated_lufs"], -16.0, 0.05);
+    const auto gain = juce::Decibels::decibelsToGain ((float) (double) json["output_db"]);
+    const auto master = readAudio (file ("master.wav"));
+    ASSERT_EQ (master.getNumSamples(), mix.getNumSamples());
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (master.getSample (ch, i) - mix.getSample (ch, i) * gain));
+    EXPECT_LT (worst, 1.0e-6f); // under -120 dB: the source, scaled
+
+    ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--target-lufs", "-16", "--set",
+                      "ceiling=-1" }),
+               0);
+    EXPECT_TRUE (juce::String (out.str()).contains ("gain only")) << out.str();
+
+    // At -14 LUFS a plain gain would leave its true peak at +0.3 dBTP: the chain makes that master.
+    ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("loud.wav").getFullPathName(), "--target-lufs", "-14", "--set",
+                      "ceiling=-1", "--json" }),
+               0)
+        << err.str();
+    EXPECT_FALSE ((bool) lastJson (out)["gain_only"]);
 }
 
 TEST_F (Render, ATargetThatNeedsNearlyFullDriveIsMet)

@@ -101,6 +101,14 @@ juce::StringArray percentWarnings (const std::vector<Setting>& settings)
     return warnings;
 }
 
+bool settingsShapeTheSound (const ParameterValues& values)
+{
+    for (auto param : { Param::drum, Param::balance, Param::lowg, Param::midg, Param::highg, Param::air, Param::width })
+        if (values[(size_t) param] != storedValue (entryOf (param), entryOf (param).defaultValue))
+            return true;
+    return false;
+}
+
 ParameterValues valuesAfterSettings (const std::vector<Setting>& settings)
 {
     ParameterValues values {};
@@ -148,9 +156,10 @@ namespace
     }
 } // namespace
 
-ProgramFigures analyzeInput (const juce::File& file, const juce::String& inputName, const std::atomic<bool>* stop)
+ProgramFigures analyzeInput (const juce::File& file, const juce::String& inputName, const std::atomic<bool>* stop,
+                             std::optional<double> rate)
 {
-    const auto input = openInput (file, inputName);
+    const auto input = openInput (file, inputName, rate);
     const int channels = input.channels();
     ProgramAnalyzer analyzer;
     analyzer.prepare (input.sampleRate(), analysisBlock);
@@ -183,8 +192,9 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     MasteringChain chain;
     chain.prepare (sampleRate, block, settings);
     const juce::int64 length = input.framesPresent;
-    const juce::int64 latency = chain.latencyFor (settings.oversamplingChoice);
+    const juce::int64 latency = request.gainOnly ? 0 : chain.latencyFor (settings.oversamplingChoice);
     chain.discardOutputStart (latency); // the file starts where the latency ends
+    const float plainGain = juce::Decibels::decibelsToGain (settings.outputDb, -1000.0f);
 
     PassResult result;
     const auto& target = request.output;
@@ -201,6 +211,7 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     m.sampleRate = sampleRate;
     m.format = target.format;
     m.dither = options.dither;
+    m.gainOnly = request.gainOnly;
     m.driveDb = settings.driveDb;
     m.outputDb = settings.outputDb;
     m.ceilingDb = settings.ceilingDb;
@@ -222,7 +233,10 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
             if (measureInput)
                 inputAnalyzer.process (buffer.getReadPointer (0), buffer.getReadPointer (last), read);
         }
-        chain.process (buffer, settings);
+        if (request.gainOnly)
+            buffer.applyGain (plainGain);
+        else
+            chain.process (buffer, settings);
 
         const int first = (int) std::max<juce::int64> (0, latency - position);
         const int end = (int) std::min<juce::int64> (n, length + latency - position);

@@ -33,6 +33,7 @@ struct Measurements
     double sampleRate = 0.0; ///< the output's
     OutputFormat format = OutputFormat::wav24;
     Dither dither = Dither::tpdf;
+    bool gainOnly = false; ///< the input times outputDb, without the chain
     juce::int64 framesRead = 0, framesDeclared = 0;
     juce::int64 clippedSamples = 0; ///< over full scale in a fixed-point output
     float peakBeforeFormat = 0.0f; ///< the output's peak as rendered, before the format held it
@@ -65,6 +66,7 @@ struct PassRequest
     std::optional<float> driveDb, outputDb; ///< replace the settings' own when given
     OutputTarget output;
     std::shared_ptr<const InputAnalysis> knownInput; ///< measured by an earlier pass, or null
+    bool gainOnly = false; ///< the output is the input times outputDb, the chain left out
 };
 
 struct PassResult
@@ -79,6 +81,10 @@ using ProgressCallback = std::function<void (double)>;
 
 /** Runs a pass; throws a Failure (exit code 130 when stop became true). */
 PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop, const ProgressCallback& progress);
+
+/** True when the settings shape the sound beyond its peaks (the tone section or the drum shaper):
+    then only the chain can make the master, even where a plain gain would meet the target. */
+bool settingsShapeTheSound (const ParameterValues& values);
 
 /** The parameters' values after the presets and settings in command-line order, each as the plug-in
     would hold it; throws a Failure naming a bad one. */
@@ -95,5 +101,6 @@ struct GainSettings
 GainSettings gainsAfterSettings (const std::vector<Setting>& settings);
 
 /** Measures an input as it is, without rendering it; throws a Failure as a pass does. */
-ProgramFigures analyzeInput (const juce::File& input, const juce::String& inputName, const std::atomic<bool>* stop);
+ProgramFigures analyzeInput (const juce::File& input, const juce::String& inputName, const std::atomic<bool>* stop,
+                             std::optional<double> rate = std::nullopt);
 } // namespace orvan::render

@@ -145,6 +145,31 @@ namespace
         report.measurements = std::move (kept.measurements);
     }
 
+    /** The master of a loudness target when a plain gain is all it takes: the settings shape
+        nothing but peaks, and the input turned up or down to the target keeps its true peak under
+        the ceiling. Nothing when the chain is needed. */
+    std::optional<PassResult> gainOnlyPass (const Job& job, const Options& options, const std::atomic<bool>* stop,
+                                            const PassProgress& progress)
+    {
+        constexpr double ceilingMarginDb = 0.1; // the meter's 4x view may read a little under the true peak
+        const auto values = valuesAfterSettings (options.settings);
+        if (settingsShapeTheSound (values))
+            return std::nullopt;
+        const auto input = analyzeInput (job.input, job.inputName, stop, options.rate);
+        const double gainDb = *options.targetLufs - input.integratedLufs;
+        const double ceilingDb = values[(size_t) Param::ceiling];
+        if (! std::isfinite (gainDb) || ! input.hasLoudness() || input.truePeakDb() + gainDb > ceilingDb - ceilingMarginDb || gainDb < minOutputDb
+            || gainDb > maxOutputDb)
+            return std::nullopt;
+        auto request = requestFor (job, options, 0.0f, (float) gainDb);
+        request.gainOnly = true;
+        auto pass = renderPass (request, stop, [&] (double f) { progress (f, 1); });
+        const auto& output = pass.measurements.output;
+        if (std::abs (output.integratedLufs - *options.targetLufs) > searchToleranceLu || output.truePeakDb() > ceilingDb - ceilingMarginDb)
+            return std::nullopt;
+        return pass;
+    }
+
     /** Renders one file: one pass, or as many as meeting the loudness target takes, keeping the
         written output of the closest pass. */
     FileReport renderFile (const Job& job, const Options& options, GainSettings start, const std::atomic<bool>* stop,
@@ -157,6 +182,11 @@ namespace
             if (! options.targetLufs)
             {
                 kept = renderPass (requestFor (job, options, std::nullopt, std::nullopt), stop, [&] (double f) { progress (f, 0); });
+                report.passes = 1;
+            }
+            else if (auto plain = gainOnlyPass (job, options, stop, progress))
+            {
+                kept = std::move (*plain);
                 report.passes = 1;
             }
             else

@@ -186,7 +186,10 @@ void printText (const FileReport& report, bool withNames, std::ostream& out)
             << rightAligned (figure.value (m.output, false), columnWidth) << "  " << figure.unit << "\n";
     out << indent << padded ("peak reduction", labelWidth) << twoDecimals (m.peakReductionDb) << " dB (clipper "
         << twoDecimals (m.clipReductionDb) << " dB)\n";
-    if (report.targeted)
+    if (report.targeted && m.gainOnly)
+        out << indent << padded ("gain only", labelWidth) << twoDecimals (m.outputDb)
+            << " dB (a plain gain meets the target under the ceiling: the chain was not needed)\n";
+    else if (report.targeted)
         out << indent << padded ("drive", labelWidth) << twoDecimals (m.driveDb) << " dB (" << report.passes << " passes)\n";
     if (report.outputMoved)
         out << indent << padded ("output", labelWidth) << twoDecimals (m.outputDb)
@@ -238,7 +241,8 @@ juce::String toJson (const FileReport& report)
                        "\"output_db\": " + twoDecimals (m.outputDb) });
     if (report.targeted)
         fields.addArray ({ "\"passes\": " + juce::String (report.passes),
-                           "\"output_moved\": " + juce::String (report.outputMoved ? "true" : "false") });
+                           "\"output_moved\": " + juce::String (report.outputMoved ? "true" : "false"),
+                           "\"gain_only\": " + juce::String (m.gainOnly ? "true" : "false") });
     if (report.albumShiftLu)
         fields.add ("\"album_shift_lu\": " + twoDecimals (*report.albumShiftLu));
     for (const auto& reference : streamingReferences)
