@@ -76,7 +76,19 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
             false);
+        unmuteInputOnJack (settings);
         mainWindow->setVisible (true);
+    }
+
+    /** On JACK the routing is explicit: nothing reaches the input unless someone connects it, so
+        there is no feedback loop to guard against, and a muted input would only leave ORVAN
+        silent. The input starts unmuted there, unless the user muted it before. */
+    void unmuteInputOnJack (juce::PropertiesFile* settings)
+    {
+        auto* holder = mainWindow->getPluginHolder();
+        const bool chosenBefore = settings != nullptr && settings->containsKey ("shouldMuteInput");
+        if (holder != nullptr && ! chosenBefore && holder->deviceManager.getCurrentAudioDeviceType() == "JACK")
+            holder->getMuteInputValue().setValue (false);
     }
 
     void shutdown() override

@@ -49,7 +49,7 @@ int writeSettings (const juce::File& file)
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (file, options);
     settings.setValue ("audioSetup", &setup);
-    settings.setValue ("shouldMuteInput", false);
+    // No word on muting: on JACK the standalone must take its input as it starts.
     settings.setValue ("filterState", heaviestState().toBase64Encoding());
     return settings.saveIfNeeded() ? 0 : 1;
 }
