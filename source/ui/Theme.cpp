@@ -4,6 +4,7 @@
 #include "ui/Symbols.h"
 
 #include <array>
+#include <cmath>
 
 namespace orui
 {
@@ -18,7 +19,7 @@ namespace
               C (0xff9a8d72), C (0xffe8b84a), C (0xffffd77a), C (0xffff5a3c), C (0xff7fd18b), C (0xff0b0a07), C (0x14e8b84a),
               C (0xff2a2620), C (0xff0d0c0a), false },
             { "MARFIL", C (0xfff4efe4), C (0xffd9d1c0), C (0xfffbf8f1), C (0xffefe8da), C (0xffd2c5a8), C (0xff221c12),
-              C (0xff8a7a5c), C (0xffb8862a), C (0xffd9a440), C (0xffd5432a), C (0xff3f9a52), C (0xfffffdf8), C (0x1a785a1e),
+              C (0xff635742), C (0xff73541a), C (0xffd9a440), C (0xffa1321f), C (0xff3f9a52), C (0xfffffdf8), C (0x1a785a1e),
               C (0xff3a342b), C (0xff15130f), true },
             { "RUB\xc3\x8d", C (0xff1d0c10), C (0xff080305), C (0xff1f1014), C (0xff14090c), C (0xff45222a), C (0xfff7e4e6),
               C (0xffa87f86), C (0xffff4d6d), C (0xffffb3a7), C (0xffffb02e), C (0xff7fd18b), C (0xff0c0507), C (0x14ff4d6d),
@@ -129,5 +130,18 @@ juce::String fitLabelText (const juce::String& text, float maxWidth, float heigh
         (labelTextWidth (shortened (middle), height, weight, tracking) <= maxWidth ? fits : tooLong) = middle;
     }
     return fits > 0 ? shortened (fits) : juce::String();
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto linear = [] (juce::uint8 v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 } // namespace orui

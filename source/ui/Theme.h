@@ -42,6 +42,9 @@ constexpr int numThemes = 6;
 /** The theme for an index, clamped to 0..5. */
 const Theme& getTheme (int index);
 
+/** The contrast ratio of two opaque colours as WCAG 2 defines it: 1 (the same) to 21 (black on white). */
+double contrastRatio (juce::Colour a, juce::Colour b);
+
 /** Font weights of the shared typefaces. */
 enum FontWeight
 {

@@ -39,6 +39,25 @@ TEST (Theme, IndexIsClampedToTheSixThemes)
     EXPECT_EQ (getTheme (2).danger, juce::Colour (0xffffb02e)); // amber where the accent is red
 }
 
+// Every colour text is drawn in reads against everything it is drawn on, in every theme (WCAG AA: 4.5:1).
+TEST (Theme, EveryTextColourHasContrastOnEverySurface)
+{
+    EXPECT_NEAR (contrastRatio (juce::Colours::black, juce::Colours::white), 21.0, 1e-9);
+    EXPECT_NEAR (contrastRatio (juce::Colour (0xff777777), juce::Colours::white), 4.48, 0.01); // the usual check value
+    for (int index = 0; index < numThemes; ++index)
+    {
+        const auto& t = getTheme (index);
+        const std::pair<const char*, juce::Colour> texts[] = { { "text", t.text }, { "textDim", t.textDim }, { "accent", t.accent },
+                                                                { "danger", t.danger } };
+        const std::pair<const char*, juce::Colour> surfaces[] = { { "panelTop", t.panelTop }, { "panelBottom", t.panelBottom },
+                                                                   { "well", t.well },         { "bgCentre", t.bgCentre },
+                                                                   { "bgEdge", t.bgEdge } };
+        for (const auto& [textRole, text] : texts)
+            for (const auto& [surfaceRole, surface] : surfaces)
+                EXPECT_GE (contrastRatio (text, surface), 4.5) << t.getName() << ": " << textRole << " on " << surfaceRole;
+    }
+}
+
 TEST (Theme, FontsArePoppinsInThreeWeights)
 {
     for (int weight : { regular, medium, bold })
