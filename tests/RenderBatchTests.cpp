@@ -117,6 +117,12 @@ TEST_F (Render, AnUnreachableTargetWritesNothingAndNamesWhatCanBeReached)
     ASSERT_EQ (run ({ mix, master, "--set", "ceiling=-6", "--set", "drive=24", "--json" }), 0);
     const double atMost = juce::JSON::parse (juce::String (out.str()))["integrated_lufs"];
     EXPECT_TRUE (loudError.contains (juce::String (atMost, 1) + " LUFS")) << loudError << " vs " << atMost;
+    // It names settings that go further, with what each reaches.
+    ASSERT_EQ (run ({ mix, master, "--set", "ceiling=-6", "--set", "drive=24", "--set", "engine=Clipper", "--json" }), 0);
+    const double clipper = juce::JSON::parse (juce::String (out.str()))["integrated_lufs"];
+    ASSERT_GT (clipper, atMost + 1.0);
+    EXPECT_TRUE (loudError.contains ("settings that go further: --set engine=Clipper reaches " + juce::String (clipper, 1) + " LUFS"))
+        << loudError;
 
     file ("master.wav").deleteFile();
     ASSERT_EQ (run ({ mix, master, "--target-lufs", "-60" }), 1);

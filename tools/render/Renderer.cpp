@@ -71,7 +71,7 @@ namespace
         {
             case DriveSearchResult::Outcome::outOfReachAbove:
                 return { wanted + "at the largest drive (" + juce::String (maxSearchDriveDb, 0) + " dB) the output reaches only "
-                         + formatLufs (search.lufs) + ", the loudest this chain can make it" };
+                         + formatLufs (search.lufs) + ", the loudest these settings make it" };
             case DriveSearchResult::Outcome::outOfReachBelow:
                 return { wanted + "with no drive the output is already " + formatLufs (search.lufs)
                          + ", and the output gain goes down only to " + juce::String (minOutputDb, 0) + " dB" };
@@ -81,6 +81,34 @@ namespace
         }
         return { wanted + "the closest in " + juce::String (search.passes) + " passes was " + formatLufs (search.lufs) + " at drive "
                  + juce::String (search.driveDb, 2) + " dB" };
+    }
+
+    /** For a target louder than the settings reach: how loud the largest drive gets with the
+        settings of this chain that go further (the Clipper engine, the most RECORTE), each tried
+        once on the same file, as words to add to the error; empty when none goes further. */
+    juce::String furtherSettings (const Job& job, const Options& options, double reachedLufs, const std::atomic<bool>* stop)
+    {
+        const auto values = valuesAfterSettings (options.settings);
+        const bool clipperEngine = values[(size_t) Param::engine] == 0.0f;
+        const auto maxShare = juce::String (entryOf (Param::clipshare).end, 0);
+        std::vector<juce::StringArray> tries;
+        if (! clipperEngine)
+            tries.push_back ({ "engine=Clipper" });
+        if (! clipperEngine && values[(size_t) Param::clipshare] < entryOf (Param::clipshare).end)
+            tries.push_back ({ "clipshare=" + maxShare });
+        juce::StringArray found;
+        for (const auto& extra : tries)
+        {
+            auto tried = options;
+            for (const auto& setting : extra)
+                tried.settings.push_back ({ Setting::Kind::parameter, setting.upToFirstOccurrenceOf ("=", false, false),
+                                            setting.fromFirstOccurrenceOf ("=", false, false) });
+            auto request = requestFor (job, tried, maxSearchDriveDb, std::nullopt);
+            const double lufs = renderPass (request, stop, {}).measurements.output.integratedLufs; // written nowhere
+            if (lufs > reachedLufs + searchToleranceLu)
+                found.add ("--set " + extra.joinIntoString (" --set ") + " reaches " + formatLufs (lufs));
+        }
+        return found.isEmpty() ? juce::String() : "; settings that go further: " + found.joinIntoString (", ");
     }
 
     /** The result of a search's passes that came closest to the target: a pass, or an album's passes. */
@@ -201,6 +229,9 @@ namespace
                     const double lufs = pass.measurements.output.integratedLufs;
                     return std::pair<double, PassResult> { lufs, std::move (pass) };
                 });
+                if (result.search.outcome == DriveSearchResult::Outcome::outOfReachAbove)
+                    throw Failure { unreachable (result, *options.targetLufs).message
+                                    + furtherSettings (job, options, result.search.lufs, stop) };
                 if (result.search.outcome != DriveSearchResult::Outcome::reached)
                     throw unreachable (result, *options.targetLufs);
                 kept = std::move (closest.closest());
