@@ -46,3 +46,8 @@ add_custom_command(TARGET ORVAN_LV2 POST_BUILD
         -DTTL_DIR=$<TARGET_FILE_DIR:ORVAN_LV2>
         -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake"
     VERBATIM)
+add_custom_command(TARGET ORVAN_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+        -DTTL_DIR=$<TARGET_FILE_DIR:ORVAN_LV2>
+        -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2Description.cmake"
+    VERBATIM)
