@@ -48,6 +48,19 @@ Content::Content (OrvanProcessor& p)
     updateVisibility();
 }
 
+void Content::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    auto* link = processor.getParameters().getParameter (orvan::ParamID::link);
+    if (link == nullptr || ! footer::linkEntry.contains (event.position) || isDragging())
+        return;
+    processor.getSession().nudgeEdit (orvan::ParamID::link, now(), [link, &wheel] {
+        link->beginChangeGesture();
+        link->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, link->getValue() + wheel.deltaY * ParameterControl::wheelStep));
+        link->endChangeGesture();
+    });
+    repaintAll();
+}
+
 bool Content::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();

@@ -45,6 +45,8 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    /** The wheel over the stereo link value steps it as the knobs step theirs. */
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     /** Undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y) anywhere in the window. */
     bool keyPressed (const juce::KeyPress& key) override;
 

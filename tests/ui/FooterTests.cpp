@@ -65,6 +65,23 @@ TEST (Footer, LinkDragIsOneGestureAndStopsAtTheEnds)
     }
 }
 
+TEST (Footer, TheWheelStepsTheLinkAsItStepsAKnob)
+{
+    FooterFixture f;
+    juce::uint32 nowMs = 100000;
+    f.content().setClock ([&nowMs] { return nowMs; });
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -1.0f;
+    auto& c = f.content();
+    c.mouseWheelMove (mouseEventAt (c, footer::linkValue.getCentre()), wheel);
+    nowMs += 100;
+    c.mouseWheelMove (mouseEventAt (c, footer::linkValue.getCentre()), wheel);
+    EXPECT_NEAR (getParam (*f.processor, ParamID::link), 1.0f - 2 * orui::ParameterControl::wheelStep, 1e-4f);
+    EXPECT_EQ (f.processor->getSession().getUndoDepth(), 1); // one step for the two notches
+    c.mouseWheelMove (mouseEventAt (c, { 600.0f, 760.0f }), wheel); // elsewhere in the footer: nothing
+    EXPECT_NEAR (getParam (*f.processor, ParamID::link), 1.0f - 2 * orui::ParameterControl::wheelStep, 1e-4f);
+}
+
 TEST (Footer, DoubleClickOnTheLinkValueOpensItsEntry)
 {
     FooterFixture f;
