@@ -83,6 +83,8 @@ std::optional<RestoredState> readStateBlob (const void* data, int size, const ju
     return restored;
 }
 
+// A parameter's value lives in a "PARAM" child with its ID in "id" and its plain value in "value",
+// as the framework's value tree state keeps them.
 void StateHistory::removeListeningSwitches (juce::ValueTree& tree) const
 {
     for (const auto& entry : parameterTable)
