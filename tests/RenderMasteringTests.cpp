@@ -366,7 +366,7 @@ TEST_F (Render, RateConvertsTheInputBeforeTheChain)
     for (double from : { 48000.0, 96000.0 })
     {
         SCOPED_TRACE (from);
-        const auto mix = dynamicProgram (from);
+        const auto mix = makeProgramMaterial (from, 8.0);
         writeWav (file ("mix.wav"), mix, from);
         ASSERT_EQ (run ({ file ("mix.wav").getFullPathName(), file ("master.wav").getFullPathName(), "--rate", "44100", "--preset",
                           "Master Fuerte", "--set", "drive=9", "--set", "ceiling=-1", "--format", "wav32f" }),
