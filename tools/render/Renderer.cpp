@@ -90,23 +90,21 @@ namespace
     {
         const auto values = valuesAfterSettings (options.settings);
         const bool clipperEngine = values[(size_t) Param::engine] == 0.0f;
-        const auto maxShare = juce::String (entryOf (Param::clipshare).end, 0);
-        std::vector<juce::StringArray> tries;
+        const float mostShare = entryOf (Param::clipshare).end;
+        std::vector<Setting> tries;
         if (! clipperEngine)
-            tries.push_back ({ "engine=Clipper" });
-        if (! clipperEngine && values[(size_t) Param::clipshare] < entryOf (Param::clipshare).end)
-            tries.push_back ({ "clipshare=" + maxShare });
+            tries.push_back ({ Setting::Kind::parameter, ParamID::engine, "Clipper" });
+        if (! clipperEngine && values[(size_t) Param::clipshare] < mostShare)
+            tries.push_back ({ Setting::Kind::parameter, ParamID::clipshare, juce::String (mostShare, 0) });
         juce::StringArray found;
         for (const auto& extra : tries)
         {
             auto tried = options;
-            for (const auto& setting : extra)
-                tried.settings.push_back ({ Setting::Kind::parameter, setting.upToFirstOccurrenceOf ("=", false, false),
-                                            setting.fromFirstOccurrenceOf ("=", false, false) });
-            auto request = requestFor (job, tried, maxSearchDriveDb, std::nullopt);
-            const double lufs = renderPass (request, stop, {}).measurements.output.integratedLufs; // written nowhere
+            tried.settings.push_back (extra);
+            const auto request = requestFor (job, tried, maxSearchDriveDb, std::nullopt);
+            const double lufs = renderPass (request, stop, {}).measurements.output.integratedLufs; // never committed
             if (lufs > reachedLufs + searchToleranceLu)
-                found.add ("--set " + extra.joinIntoString (" --set ") + " reaches " + formatLufs (lufs));
+                found.add ("--set " + extra.name + "=" + extra.value + " reaches " + formatLufs (lufs));
         }
         return found.isEmpty() ? juce::String() : "; settings that go further: " + found.joinIntoString (", ");
     }
@@ -184,16 +182,18 @@ namespace
         if (settingsShapeTheSound (values))
             return std::nullopt;
         const auto input = analyzeInput (job.input, job.inputName, stop, options.rate);
+        if (! input.hasLoudness())
+            return std::nullopt;
         const double gainDb = *options.targetLufs - input.integratedLufs;
         const double ceilingDb = values[(size_t) Param::ceiling];
-        if (! std::isfinite (gainDb) || ! input.hasLoudness() || input.truePeakDb() + gainDb > ceilingDb - ceilingMarginDb || gainDb < minOutputDb
-            || gainDb > maxOutputDb)
+        if (input.truePeakDb() + gainDb > ceilingDb - ceilingMarginDb || gainDb < minOutputDb || gainDb > maxOutputDb)
             return std::nullopt;
         auto request = requestFor (job, options, 0.0f, (float) gainDb);
         request.gainOnly = true;
         auto pass = renderPass (request, stop, [&] (double f) { progress (f, 1); });
         const auto& output = pass.measurements.output;
-        if (std::abs (output.integratedLufs - *options.targetLufs) > searchToleranceLu || output.truePeakDb() > ceilingDb - ceilingMarginDb)
+        const bool met = std::abs (output.integratedLufs - *options.targetLufs) <= searchToleranceLu;
+        if (! met || output.truePeakDb() > ceilingDb - ceilingMarginDb)
             return std::nullopt;
         return pass;
     }
