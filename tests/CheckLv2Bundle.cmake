@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.22)
 # Checks the LV2 bundle: lv2info finds our URI, and every scale point sits on its index.
 find_program(LV2INFO lv2info REQUIRED)
-# The LV2 specification's own bundles (lv2-dev) beside ours, so that lilv knows the plug-in classes.
+# The LV2 core bundles that lv2-dev installs beside ours, so that lilv knows the plug-in classes.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${LV2_FOLDER}:/usr/lib/lv2" ${LV2INFO} "${LV2_URI}"
     RESULT_VARIABLE result OUTPUT_VARIABLE info ERROR_VARIABLE errors)
 if(NOT result EQUAL 0 OR NOT info MATCHES "Name: +ORVAN")
