@@ -92,6 +92,13 @@ struct ParameterEntry
     unsigned shownIn;
 
     constexpr bool isDecimal() const noexcept { return format != TextFormat::choice && format != TextFormat::toggle; }
+
+    /** True for a value the parameter can take, give or take what a float written as text rounds to. */
+    constexpr bool takes (double value) const noexcept
+    {
+        const double tolerance = 1e-4 * (end - start);
+        return value >= start - tolerance && value <= end + tolerance;
+    }
 };
 
 inline constexpr std::array parameterTable {

@@ -77,8 +77,7 @@ namespace
         const auto [stop, error] = std::from_chars (digits.data(), end, value, std::chars_format::general);
         if (digits.empty() || error != std::errc() || stop != end || ! std::isfinite (value))
             return std::nullopt;
-        const double tolerance = 1e-4 * (entry.end - entry.start); // what a float written as text may round
-        if (value < entry.start - tolerance || value > entry.end + tolerance)
+        if (! entry.takes (value))
             return std::nullopt;
         return (float) value;
     }

@@ -76,8 +76,7 @@ namespace
             throw Failure { "cannot read '" + text + "' as a value for " + id + (reading.problem.isEmpty() ? "" : ": " + reading.problem),
                             commandLineExitCode };
         // Out of range is a mistake to name, not a value to move in silence.
-        const float tolerance = 1e-4f * (entry->end - entry->start);
-        if (*value < entry->start - tolerance || *value > entry->end + tolerance)
+        if (! entry->takes (*value))
             throw Failure { id + "=" + text + " is out of range: " + id + " takes " + formatValue (entry->format, entry->start)
                                 + " to " + formatValue (entry->format, entry->end),
                             commandLineExitCode };
