@@ -26,13 +26,15 @@ target_compile_definitions(ORVAN PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
 target_link_libraries(ORVAN PRIVATE orvan_ui)
-# Our own application and entry point around the framework's standalone window: it refuses to start
-# without a display and sets a damaged settings file aside before the framework reads it.
+# Our own application, entry point and window around the framework's device host: it refuses to
+# start without a display, sets a damaged settings file aside before the framework reads it, and
+# shows the song player above the editor.
 target_sources(ORVAN_Standalone PRIVATE source/standalone/StandaloneApp.cpp)
 target_compile_definitions(ORVAN_Standalone PRIVATE
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 target_include_directories(ORVAN_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+target_link_libraries(ORVAN_Standalone PRIVATE orvan_standalone)
 
 # The shared code is a static library too; createEditor's object must sit in each format's own link.
 foreach(format Standalone VST3 LV2)

@@ -4,12 +4,12 @@
 #   source/plugin                 engine, state
 #   source/ui                     engine, state, plugin; and inside ui, by layer:
 #       widgets < RegionContext < regions < ShownValues < Content < editor
-#   source/standalone             any of source
+#   source/standalone             any of source, tools/common, tools/render (its export is the renderer's)
 #   tools/common                  engine, state, plugin
 #   tools/render                  engine, state, plugin, tools/common
 #   tools/snapshot                engine, state, plugin, ui, tools/common
 #   bench                         source but standalone, tools
-#   tests                         source but standalone, tools, tests
+#   tests                         source, tools, tests
 # An include without a folder is looked up beside the file, then by its name in tools/ and tests/;
 # one found nowhere is generated (BinaryData.h) and not checked. One pass of awk over every file.
 # Usage: check-includes.sh ROOT_DIR
@@ -37,12 +37,12 @@ BEGIN {
     allowed["state"] = "state"
     allowed["plugin"] = "engine state plugin"
     allowed["ui"] = "engine state plugin ui"
-    allowed["standalone"] = "engine state plugin ui standalone"
+    allowed["standalone"] = "engine state plugin ui standalone tools/common tools/render"
     allowed["tools/common"] = "engine state plugin tools/common"
     allowed["tools/render"] = "engine state plugin tools/common tools/render"
     allowed["tools/snapshot"] = "engine state plugin ui tools/common tools/snapshot"
     allowed["bench"] = "engine state plugin ui tools/common tools/render tools/snapshot bench"
-    allowed["tests"] = "engine state plugin ui tools/common tools/render tools/snapshot tests"
+    allowed["tests"] = "engine state plugin ui standalone tools/common tools/render tools/snapshot tests"
     for (i = 1; i < ARGC; ++i) {
         known[ARGV[i]] = 1
         if (ARGV[i] !~ /^source\//) byName[ARGV[i]] = ARGV[i]

@@ -41,7 +41,7 @@ struct MasteringChain::BlockPlan
     int shape = shapeSoft;
     bool master = true;
     float knee = 0.0f;
-    bool drum = false, midSide = false, match = false, delta = false, bypass = false;
+    bool drum = false, midSide = false, match = false, delta = false, bypass = false, original = false;
     float link = 1.0f;
     float limiterThreshold = 1.0f;
     int oversamplingIndex = 0;
@@ -179,6 +179,7 @@ MasteringChain::BlockPlan MasteringChain::planBlock (const ChainSettings& c) noe
     s.match = c.match;
     s.delta = c.delta;
     s.bypass = c.bypass;
+    s.original = c.original;
     s.link = c.link01;
 
     driveGain.setTargetValue (dbToGain (c.driveDb));
@@ -245,6 +246,7 @@ void MasteringChain::processPiece (juce::AudioBuffer<float>& buffer, const Chain
     output.delta = settings.delta;
     output.match = settings.match;
     output.bypass = settings.bypass;
+    output.original = settings.original;
     output.clippingActive = clip.clippingActive();
     outputStage.process (workBuffer, dryCopy, drivenCopy, outputCopy, numSamples, output, taps, meters);
     runSafetyAndOutputGain (buffer, numSamples, settings, ceiling);
@@ -378,7 +380,7 @@ void MasteringChain::runSafetyAndOutputGain (juce::AudioBuffer<float>& buffer, i
     if (s.delta) // the gain a sample leaves with, also while the output gain rises towards its target
         limiterCeiling = ceiling / std::max ({ vectormath::peakMagnitude (gains, numSamples),
                                                outputStage.getOutputGainTarget(), minimumGain });
-    safetyLimiter.process (left, right, numSamples, limiterCeiling, ! s.bypass);
+    safetyLimiter.process (left, right, numSamples, limiterCeiling, ! s.bypass && ! s.original);
 
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;

@@ -38,6 +38,9 @@ struct ChainSettings
     bool midSide = false;
     int oversamplingChoice = 0; // 0 "Auto", 1 2x, 2 4x, 3 8x
     bool match = false, delta = false, bypass = false;
+    /** Comparing: the input plays untouched, delayed like bypass, at the loudness the master has
+        (the level match turned around), so that louder never wins a comparison by itself. */
+    bool original = false;
     bool masterEngine = true; // "Master Limpio"; false is the plain clipper
     float glue01 = 0.5f;
     ToneSettings tone;

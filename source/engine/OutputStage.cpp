@@ -64,6 +64,7 @@ void OutputStage::reset() noexcept
     mixAmount.setCurrentAndTargetValue (mixAmount.getTargetValue());
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
     matchGain.setCurrentAndTargetValue (1.0f);
+    comparing = false;
     inputMeanSquare = outputMeanSquare = 0.0;
 }
 
@@ -151,8 +152,8 @@ void OutputStage::process (const juce::AudioBuffer<float>& processed, const juce
 
     levelAndGains (dry, y[0], y[1], numSamples, s);
 
-    // Bypass plays the delayed input as it left its delay.
-    if (s.bypass)
+    // Bypass, and the original for comparing, play the delayed input as it left its delay.
+    if (s.bypass || s.original)
         for (int ch = 0; ch < 2; ++ch)
             std::copy_n (bypassedDry.getReadPointer (ch), numSamples, y[ch]);
 }
@@ -206,13 +207,16 @@ void OutputStage::mixWithDry (float* left, float* right, int numSamples) noexcep
 }
 
 // Both powers advance sample by sample, so the level match does not depend on the block size.
+// Matching brings the master down to the input's power; comparing brings the original up (or down)
+// to the master's, and with matching on as well the master already sounds at the input's level.
 void OutputStage::levelAndGains (const juce::AudioBuffer<float>& dry, const float* left, const float* right,
                                  int numSamples, const Settings& s) noexcept
 {
     const float* inL = dry.getReadPointer (0);
     const float* inR = dry.getReadPointer (1);
     float* gains = finalGains.getWritePointer (0);
-    const bool matching = s.match && ! s.delta;
+    const bool matching = s.original || (s.match && ! s.delta);
+    const bool raising = s.original && ! s.match;
     for (int j = 0; j < numSamples; ++j)
     {
         inputMeanSquare = meanSquareStep (inputMeanSquare, inL[j], inR[j]);
@@ -220,14 +224,24 @@ void OutputStage::levelAndGains (const juce::AudioBuffer<float>& dry, const floa
         const float g = outputGain.getNextValue();
         if (matching)
         {
-            const double ratio = std::sqrt ((inputMeanSquare + matchFloor) / (outputMeanSquare + matchFloor));
-            matchGain.setTargetValue ((float) juce::jlimit (minMatchGain, maxMatchGain, ratio));
+            const double in = inputMeanSquare + matchFloor, out = outputMeanSquare + matchFloor;
+            const double ratio = s.original ? (raising ? std::sqrt (out / in) : 1.0) : std::sqrt (in / out);
+            const auto target = (float) juce::jlimit (minMatchGain, maxMatchGain, ratio);
+            // Switching between master and original lands on the level already measured, not on a ramp.
+            if (s.original != comparing)
+                matchGain.setCurrentAndTargetValue (target);
+            comparing = s.original;
+            matchGain.setTargetValue (target);
             gains[j] = g * matchGain.getNextValue();
         }
         else
             gains[j] = g;
     }
     if (! matching && numSamples > 0)
+    {
         matchGain.setCurrentAndTargetValue (1.0f);
+        comparing = false;
+    }
 }
+
 } // namespace orvan

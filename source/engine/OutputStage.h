@@ -28,6 +28,7 @@ public:
     struct Settings
     {
         bool midSide = false, tape = false, master = true, delta = false, match = false, bypass = false;
+        bool original = false; // the input at the master's loudness, for comparing
         bool clippingActive = false; // the clipper worked in this block (the waveform's clip marks)
     };
 
@@ -83,5 +84,6 @@ private:
     Smoother mixAmount, outputGain, matchGain;
     double inputMeanSquare = 0.0, outputMeanSquare = 0.0;
     double meanSquareKeep = 0.0, meanSquareAdd = 0.0; // the level match's power averages, per sample
+    bool comparing = false; // the last block played the original
 };
 } // namespace orvan

@@ -72,8 +72,11 @@ void OrvanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
 
 void OrvanProcessor::process (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
 {
+    if (auto* feed = inputFeed.load())
+        feed->replaceInput (buffer, buffer.getNumSamples());
     auto settings = readChainSettings();
     settings.bypass = settings.bypass || forceBypass;
+    settings.original = comparingOriginal.load();
     chain.process (buffer, settings);
 
     // A change made on the message thread (the editor, a restored state) has posted its update

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MasteringChain.h"
+#include "plugin/InputFeed.h"
 #include "state/ParameterTable.h"
 #include "state/Session.h"
 
@@ -65,6 +66,13 @@ public:
     /** See MasteringChain::discardOutputStart. */
     void discardOutputStart (juce::int64 samples) noexcept { chain.discardOutputStart (samples); }
     int getOversamplerLatency (int index) const noexcept { return chain.getOversamplerLatency (index); }
+    /** The standalone's song in place of the device's input; null gives the input back. The feed
+        must outlive the processor's audio (set it before the device starts, or leave it set). */
+    void setInputFeed (orvan::InputFeed* feed) noexcept { inputFeed.store (feed); }
+    /** Plays the input at the master's loudness instead of the master (the standalone's comparison). */
+    void setComparingOriginal (bool comparing) noexcept { comparingOriginal.store (comparing); }
+    bool isComparingOriginal() const noexcept { return comparingOriginal.load(); }
+
     /** Tests only, before prepareToPlay. */
     void setJuceOversamplingForTesting (bool useJuce) noexcept { chain.setJuceOversamplingForTesting (useJuce); }
 
@@ -82,6 +90,8 @@ private:
 
     orvan::MasteringChain chain;
     std::atomic<int> reportedLatency { 0 }; ///< the latency the host has, or is about to be told
+    std::atomic<orvan::InputFeed*> inputFeed { nullptr };
+    std::atomic<bool> comparingOriginal { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanProcessor)
 };

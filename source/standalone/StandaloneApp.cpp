@@ -1,5 +1,10 @@
-// The standalone application: the framework's standalone window around the processor, started only
-// where it can run (a display to show it on, a settings file the framework can read safely).
+// The standalone application: the framework's device host around the processor, in our own window
+// with the song player above the editor, started only where it can run (a display to show it on,
+// a settings file the framework can read safely).
+// Our headers come first: the framework's plug-in client headers define Component as a macro.
+#include "plugin/OrvanProcessor.h"
+#include "standalone/PlayerWindow.h"
+
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
@@ -18,9 +23,11 @@
 
 namespace
 {
-const char* const usage = "Usage: orvan [--help] [--version]\n"
+const char* const usage = "Usage: orvan [--help] [--version] [SONG]\n"
                           "ORVAN, a stereo mastering clipper and limiter: the standalone application.\n"
-                          "Its Options button chooses the audio device.\n"
+                          "SONG (WAV, AIFF, FLAC, Ogg or MP3) opens in its player, ready to play through ORVAN,\n"
+                          "compare with the original and export the master; without one, the last song opens.\n"
+                          "Its Audio button chooses the audio device.\n"
                           "To master audio files without a window, use orvan-render.\n";
 
 /** Whether a window can be shown: the X display named by DISPLAY answers. The framework itself
@@ -72,12 +79,33 @@ public:
                       << aside.getFullPathName() << " and the defaults are used\n";
         auto* settings = orvan::isSafeStandaloneSettings (file) ? appProperties.getUserSettings() : nullptr;
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
-            false);
+        holder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
+        auto* processor = dynamic_cast<OrvanProcessor*> (holder->processor.get());
+        if (processor == nullptr)
+        {
+            quit();
+            return;
+        }
+        processor->setInputFeed (&songPlayer);
         unmuteInputOnJack (settings);
+        deviceHost = std::make_unique<orvan::player::DeviceHost> (orvan::player::DeviceHost {
+            holder->getMuteInputValue(), [this] { holder->showAudioSettingsDialog(); }, [this] { holder->savePluginState(); } });
+        mainWindow = std::make_unique<orvan::player::PlayerWindow> (*processor, songPlayer, settings, *deviceHost);
         mainWindow->setVisible (true);
+        mainWindow->getContent().grabKeyboardFocus();
+        openSongFromCommandLine();
+    }
+
+    void openSongFromCommandLine()
+    {
+        auto& strip = mainWindow->getContent().getStrip();
+        for (const auto& arg : getCommandLineParameterArray())
+            if (! arg.startsWith ("-"))
+            {
+                strip.openSong (juce::File::getCurrentWorkingDirectory().getChildFile (arg));
+                return;
+            }
+        strip.reopenLastSong();
     }
 
     /** On JACK the routing is explicit: nothing reaches the input unless someone connects it, so
@@ -85,28 +113,33 @@ public:
         silent. The input starts unmuted there, unless the user muted it before. */
     void unmuteInputOnJack (juce::PropertiesFile* settings)
     {
-        auto* holder = mainWindow->getPluginHolder();
         const bool chosenBefore = settings != nullptr && settings->containsKey ("shouldMuteInput");
-        if (holder != nullptr && ! chosenBefore && holder->deviceManager.getCurrentAudioDeviceType() == "JACK")
+        if (! chosenBefore && holder->deviceManager.getCurrentAudioDeviceType() == "JACK")
             holder->getMuteInputValue().setValue (false);
     }
 
     void shutdown() override
     {
         mainWindow = nullptr;
+        if (holder != nullptr)
+            holder->savePluginState();
+        holder = nullptr; // stops the audio before the song player goes
         appProperties.saveIfNeeded();
     }
 
     void systemRequestedQuit() override
     {
-        if (mainWindow != nullptr)
-            mainWindow->pluginHolder->savePluginState();
+        if (holder != nullptr)
+            holder->savePluginState();
         quit();
     }
 
 private:
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    orvan::player::SongPlayer songPlayer; // outlives the audio that reads it
+    std::unique_ptr<juce::StandalonePluginHolder> holder;
+    std::unique_ptr<orvan::player::DeviceHost> deviceHost;
+    std::unique_ptr<orvan::player::PlayerWindow> mainWindow;
 };
 } // namespace
 

@@ -25,8 +25,6 @@ namespace
 {
     constexpr double progressBarMinSeconds = 5.0; // a single file shows a bar only when it takes a while
 
-    /** Where a file's pass reports its progress; pass is 0 when no target makes passes. */
-    using PassProgress = std::function<void (double fraction, int pass)>;
 
     PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb, std::optional<float> outputDb,
                             std::shared_ptr<const InputAnalysis> knownInput = nullptr)
@@ -175,7 +173,7 @@ namespace
         nothing but peaks, and the input turned up or down to the target keeps its true peak under
         the ceiling. Nothing when the chain is needed. */
     std::optional<PassResult> gainOnlyPass (const Job& job, const Options& options, const std::atomic<bool>* stop,
-                                            const PassProgress& progress)
+                                            const FileProgress& progress)
     {
         constexpr double ceilingMarginDb = 0.1; // the meter's 4x view may read a little under the true peak
         const auto values = valuesAfterSettings (options.settings);
@@ -201,7 +199,7 @@ namespace
     /** Renders one file: one pass, or as many as meeting the loudness target takes, keeping the
         written output of the closest pass. */
     FileReport renderFile (const Job& job, const Options& options, GainSettings start, const std::atomic<bool>* stop,
-                           const PassProgress& progress)
+                           const FileProgress& progress)
     {
         auto report = reportFor (job, options.targetLufs.has_value());
         try
@@ -320,7 +318,7 @@ namespace
 
     /** A single file: the existing one-file behaviour, with its progress bar for long files. */
     std::vector<FileReport> renderSingle (const Job& job, const Options& options, GainSettings start, bool showProgress,
-                                          std::ostream& err, const std::atomic<bool>* stop)
+                                          std::ostream& err, const std::atomic<bool>* stop, const FileProgress& watcher)
     {
         bool longFile = false;
         try
@@ -333,7 +331,11 @@ namespace
             // renderFile reports it
         }
         ProgressBar bar (err, showProgress && ! options.quiet && longFile);
-        return { renderFile (job, options, start, stop, [&] (double f, int pass) { bar.update (f, pass); }) };
+        return { renderFile (job, options, start, stop, [&] (double f, int pass) {
+            bar.update (f, pass);
+            if (watcher)
+                watcher (f, pass);
+        }) };
     }
 
     std::vector<FileReport> renderBatch (const std::vector<Job>& jobs, const Options& options, GainSettings start,
@@ -506,7 +508,8 @@ const std::atomic<bool>* installStopSignals()
     return &signalledStop;
 }
 
-int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
+static int runWith (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress,
+             const std::atomic<bool>* stop, const FileProgress& progress)
 {
     const auto [options, problem] = parseOptions (args);
     if (! options)
@@ -564,8 +567,19 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     std::optional<AlbumReport> album;
     const auto reports = options->album ? renderAlbum (jobs, *options, start, showProgress, err, stop, album)
                          : options->isBatch() ? renderBatch (jobs, *options, start, showProgress, err, stop)
-                                              : renderSingle (jobs.front(), *options, start, showProgress, err, stop);
+                                              : renderSingle (jobs.front(), *options, start, showProgress, err, stop, progress);
     printReports (reports, album, *options, out, err);
     return exitCodeOf (reports);
+}
+
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress, const std::atomic<bool>* stop)
+{
+    return runWith (args, out, err, showProgress, stop, {});
+}
+
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* stop,
+         const FileProgress& progress)
+{
+    return runWith (args, out, err, false, stop, progress);
 }
 } // namespace orvan::render

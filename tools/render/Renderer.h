@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 
 namespace orvan::render
@@ -13,6 +14,14 @@ namespace orvan::render
     A render that does not finish leaves its output as it was and no temporary file behind. */
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress,
          const std::atomic<bool>* stop = nullptr);
+
+/** A single file's progress: the part of the pass done (0 to 1), and the pass (0 when no target
+    makes passes). Called on the rendering thread. */
+using FileProgress = std::function<void (double fraction, int pass)>;
+
+/** As run, for a single file, telling its progress to a window instead of a terminal. */
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* stop,
+         const FileProgress& progress);
 
 /** Makes SIGINT, SIGTERM and SIGHUP set the returned flag, for run's stop. */
 const std::atomic<bool>* installStopSignals();

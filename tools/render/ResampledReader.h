@@ -22,6 +22,9 @@ public:
     /** Frames a length of the source becomes at the new rate. */
     static juce::int64 framesAtRate (juce::int64 sourceFrames, double sourceRate, double rate) noexcept;
 
+    /** The rate the source has. */
+    double getSourceRate() const noexcept { return source->sampleRate; }
+
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
