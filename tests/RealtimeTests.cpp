@@ -1,11 +1,15 @@
 // Counts every heap allocation made while processBlock runs. Built as its own program: operator
-// new/delete are replaced here and malloc, calloc and realloc are wrapped at link time.
+// new/delete are replaced here and malloc, calloc and realloc are wrapped at link time; so are
+// mutex locks and audio file reads, which the song player's audio path must not make either.
 #include "TestHelpers.h"
+#include "standalone/SongPlayer.h"
 #include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <pthread.h>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +18,7 @@ namespace
 // Only the thread that calls processBlock counts; JUCE's own threads may allocate meanwhile.
 thread_local bool counting = false;
 std::atomic<long> allocations { 0 };
+std::atomic<long> locksAndReads { 0 };
 
 void noteAllocation()
 {
@@ -28,6 +33,21 @@ void noteAllocation()
 
 extern "C"
 {
+    int __real_pthread_mutex_lock (pthread_mutex_t*);
+    int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
+    {
+        if (counting)
+            locksAndReads.fetch_add (1, std::memory_order_relaxed);
+        return __real_pthread_mutex_lock (m);
+    }
+    long __real_sf_readf_float (void*, float*, long);
+    long __wrap_sf_readf_float (void* file, float* data, long frames)
+    {
+        if (counting)
+            locksAndReads.fetch_add (1, std::memory_order_relaxed);
+        return __real_sf_readf_float (file, data, frames);
+    }
+
     void* __real_malloc (size_t);
     void* __real_calloc (size_t, size_t);
     void* __real_realloc (void*, size_t);
@@ -178,6 +198,44 @@ TEST (Realtime, AnIdleProcessorWakesNothing)
     }
 }
 
+// Playing a song, seeking and looping read only memory the loader filled: no allocation, no lock,
+// no file read on the audio thread.
+TEST (Realtime, PlayingASongNeitherAllocatesNorLocksNorReads)
+{
+    auto p = makeProcessor (48000.0, 512);
+    auto song = std::make_shared<player::Song>();
+    song->rate = 48000.0;
+    song->frames = 48000;
+    song->audio.setSize (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            song->audio.setSample (ch, i, 0.5f * std::sin (0.02f * (float) i));
+    song->framesReady.store (48000);
+    player::SongPlayer songPlayer;
+    songPlayer.setSong (song);
+    p->setInputFeed (&songPlayer);
+    songPlayer.play();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 120; ++block)
+    {
+        if (block == 10)
+            songPlayer.seek (30000);
+        if (block == 20)
+        {
+            songPlayer.setLoop (40000, 44000);
+            songPlayer.setLooping (true);
+        }
+        if (block == 60)
+            p->setComparingOriginal (true);
+        locksAndReads = 0;
+        EXPECT_EQ (allocationsDuring (*p, buffer), 0) << block;
+        EXPECT_EQ (locksAndReads.load(), 0) << block;
+    }
+    EXPECT_TRUE (songPlayer.isPlaying());
+    p->setInputFeed (nullptr);
+}
+
 TEST (Realtime, CounterSeesAllocations)
 {
     // The counter itself works: a vector allocation inside the counted region is seen.
@@ -188,4 +246,13 @@ TEST (Realtime, CounterSeesAllocations)
     counting = false;
     std::free (raw);
     EXPECT_GE (allocations.load(), 2);
+
+    // And the lock counter sees a lock.
+    std::mutex m;
+    locksAndReads = 0;
+    counting = true;
+    m.lock();
+    counting = false;
+    m.unlock();
+    EXPECT_EQ (locksAndReads.load(), 1);
 }

@@ -330,12 +330,7 @@ void TransportStrip::setMessage (const juce::String& text, bool problem)
 void TransportStrip::takeLoadedSong()
 {
     if (const auto failure = loader.takeFailure(); failure.isNotEmpty())
-    {
-        setMessage (failure, true);
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, orui::utf8 ("No se puede abrir la canción"),
-                                                failure);
-        return;
-    }
+        return setMessage (failure, true); // the song that was there stays
     auto song = loader.takeOpened();
     if (song == nullptr)
         return;
@@ -519,8 +514,11 @@ void TransportStrip::paint (juce::Graphics& g)
                                       : juce::String ("0:00.0 / 0:00.0");
     orui::drawLabelText (g, time, timeArea.toFloat(), 13.0f, orui::medium, theme.text, juce::Justification::centredLeft);
     if (! progressBar.isVisible())
-        orui::drawLabelText (g, message, messageArea.toFloat(), 11.5f, orui::regular, messageIsProblem ? theme.danger : theme.textDim,
-                             juce::Justification::centredLeft);
+    {
+        g.setColour (messageIsProblem ? theme.danger : theme.textDim);
+        g.setFont (orui::makeFont (11.5f, messageIsProblem ? orui::medium : orui::regular));
+        g.drawFittedText (message, messageArea, juce::Justification::centredLeft, 2, 0.85f);
+    }
 }
 
 void TransportStrip::resized()
