@@ -71,6 +71,7 @@ ExportOutcome MasterExport::runNow (const ExportRequest& request, const std::ato
                                     const std::function<void (double, int)>& onProgress)
 {
     ExportOutcome result;
+    result.output = request.output;
     const juce::TemporaryFile preset (juce::String ("export") + PresetManager::fileExtension);
     if (! preset.getFile().replaceWithText (presetText (request.values)))
     {

@@ -28,6 +28,7 @@ juce::StringArray renderArguments (const ExportRequest& request, const juce::Fil
 /** What an export came to. */
 struct ExportOutcome
 {
+    juce::File output;
     int exitCode = -1; ///< orvan-render's: 0 written, 1 failed, 130 cancelled
     juce::String report; ///< the renderer's report of the file written
     juce::String messages; ///< its errors and warnings

@@ -4,6 +4,7 @@
 // Our headers come first: the framework's plug-in client headers define Component as a macro.
 #include "plugin/OrvanProcessor.h"
 #include "standalone/PlayerWindow.h"
+#include "ui/LookAndFeel.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
@@ -79,6 +80,8 @@ public:
                       << aside.getFullPathName() << " and the defaults are used\n";
         auto* settings = orvan::isSafeStandaloneSettings (file) ? appProperties.getUserSettings() : nullptr;
 
+        // The framework's dialogs (devices, files, questions) in the editor's palette and font.
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         holder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
         auto* processor = dynamic_cast<OrvanProcessor*> (holder->processor.get());
         if (processor == nullptr)
@@ -125,6 +128,7 @@ public:
             holder->savePluginState();
         holder = nullptr; // stops the audio before the song player goes
         appProperties.saveIfNeeded();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void systemRequestedQuit() override
@@ -136,6 +140,7 @@ public:
 
 private:
     juce::ApplicationProperties appProperties;
+    zel::zel_default::LookAndFeel lookAndFeel;
     orvan::player::SongPlayer songPlayer; // outlives the audio that reads it
     std::unique_ptr<juce::StandalonePluginHolder> holder;
     std::unique_ptr<orvan::player::DeviceHost> deviceHost;

@@ -151,8 +151,12 @@ void PositionBar::paint (juce::Graphics& g)
     {
         const float x0 = player.getLoopEnd() > player.getLoopStart() ? xOf (player.getLoopStart()) : area.getX();
         const float x1 = player.getLoopEnd() > player.getLoopStart() ? xOf (player.getLoopEnd()) : area.getRight();
-        g.setColour (theme.accentGlow);
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom()));
+        const auto region = juce::Rectangle<float>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom());
+        g.setColour (orui::withAlpha (theme.accent, 60));
+        g.fillRect (region);
+        g.setColour (theme.accent);
+        g.fillRect (region.withWidth (1.5f));
+        g.fillRect (region.withLeft (region.getRight() - 1.5f));
     }
     const auto& peaks = overview.getPeaks();
     const float columnWidth = area.getWidth() / (float) peaks.size();
@@ -375,6 +379,8 @@ void TransportStrip::refresh()
     if (auto outcome = exporter.takeOutcome())
         finishExport (*outcome);
     exportProgress = exporter.getProgress();
+    const auto percent = juce::String (juce::roundToInt (exportProgress * 100.0)) + " %";
+    progressBar.setTextToDisplay (exporter.getPass() > 0 ? "Pasada " + juce::String (exporter.getPass()) + orui::utf8 (" · ") + percent : percent);
     updateButtons();
     bar.repaint();
     repaint (getLocalBounds().removeFromTop (40));
@@ -418,7 +424,10 @@ void TransportStrip::askExport()
     exportDialog->addButton (orui::utf8 ("Elegir archivo…"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     exportDialog->addButton ("Cancelar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     exportDialog->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result) {
-                                       if (result != 1 || exportDialog == nullptr)
+                                       if (exportDialog == nullptr)
+                                           return;
+                                       exportDialog->setVisible (false);
+                                       if (result != 1)
                                            return;
                                        ExportChoice choice;
                                        choice.format = exportFormats[exportDialog->getComboBoxComponent ("format")->getSelectedItemIndex()].second;
@@ -481,8 +490,8 @@ void TransportStrip::finishExport (const ExportOutcome& outcome)
                                                 outcome.messages, {}, this);
         return;
     }
-    setMessage (orui::utf8 ("Máster escrito"), false);
-    auto text = outcome.report;
+    setMessage (orui::utf8 ("Máster escrito: ") + outcome.output.getFileName(), false);
+    auto text = outcome.output.getFullPathName() + "\n\n" + outcome.report;
     if (outcome.messages.isNotEmpty())
         text << "\n" << outcome.messages;
     auto* view = new juce::TextEditor();
