@@ -63,6 +63,7 @@ TEST_F (Player, PlaysWhatTheRendererWritesAcrossASeekAndALoop)
 
     player::SongPlayer songPlayer;
     songPlayer.setSong (song);
+    songPlayer.setSource (player::Source::song);
     p->setInputFeed (&songPlayer);
     Heard heard;
     songPlayer.play();
@@ -107,6 +108,7 @@ TEST_F (Player, StopsAtTheEndAndPlaysOnPastTheLoop)
 
     player::SongPlayer songPlayer;
     songPlayer.setSong (song);
+    songPlayer.setSource (player::Source::song);
     juce::AudioBuffer<float> block (2, 1024);
     const auto firstSample = [&] {
         songPlayer.replaceInput (block, 1024);

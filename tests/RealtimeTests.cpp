@@ -213,6 +213,7 @@ TEST (Realtime, PlayingASongNeitherAllocatesNorLocksNorReads)
     song->framesReady.store (48000);
     player::SongPlayer songPlayer;
     songPlayer.setSong (song);
+    songPlayer.setSource (player::Source::song);
     p->setInputFeed (&songPlayer);
     songPlayer.play();
 

@@ -67,7 +67,7 @@ private:
     std::shared_ptr<Song> song; // message thread's
     std::vector<std::shared_ptr<Song>> retired;
     std::atomic<Song*> current { nullptr }, inUse { nullptr };
-    std::atomic<bool> songSource { true }, playing { false }, looping { false };
+    std::atomic<bool> songSource { false }, playing { false }, looping { false }; // the input until a song opens
     std::atomic<juce::int64> position { 0 }, pendingSeek { -1 }, loopStart { 0 }, loopEnd { 0 };
 };
 } // namespace orvan::player

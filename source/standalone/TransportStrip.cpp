@@ -345,7 +345,8 @@ void TransportStrip::takeLoadedSong()
     const auto warnings = song->warnings.joinIntoString ("; ");
     const auto name = song->file.getFileName();
     player.setSong (std::move (song), startFrame);
-    player.setSource (Source::song);
+    if (! reload) // a song read again at a new device rate keeps what was playing
+        player.setSource (Source::song);
     if (wasPlaying)
         player.play();
     setMessage (warnings.isNotEmpty() ? warnings : name, warnings.isNotEmpty());

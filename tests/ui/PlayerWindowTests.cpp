@@ -101,15 +101,18 @@ TEST (PlayerWindow, TheLastSongOpensAgainAndAMissingOneIsNoError)
     EXPECT_FALSE (gone.strip().isProblem());
 }
 
-// The space bar plays and pauses; the note about the muted input shows only while the device's
-// input is what plays.
+// The device's input plays until a song opens, and then the song; the space bar plays and pauses;
+// the note about the muted input shows only while the device's input is what plays.
 TEST (PlayerWindow, SpacePlaysAndTheMutedInputNoteFollowsTheSource)
 {
     Window w;
-    EXPECT_FALSE (w.content->isMutedNoteShown()); // a song is what plays, even before one opens
+    EXPECT_EQ (w.songPlayer.getSource(), player::Source::input);
+    EXPECT_TRUE (w.content->isMutedNoteShown());
     const auto song = writeSong (w.folder.get().getChildFile ("song.wav"), 12000);
     w.strip().openSong (song);
     w.waitForSong (song);
+    EXPECT_EQ (w.songPlayer.getSource(), player::Source::song);
+    EXPECT_FALSE (w.content->isMutedNoteShown());
 
     EXPECT_TRUE (w.content->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (w.songPlayer.isPlaying());
