@@ -45,8 +45,9 @@ if [[ $asan -eq 1 ]]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build-asan" -E "$long_checks"
 fi
 # ThreadSanitizer finds races, so it runs the tests where more than one thread works: the audio
-# thread beside the message thread, settings writers side by side, the renderer's parallel files.
-threaded_tests='^((State|SettingsFiles|DocumentsFolder|Frame|FileBrowser|AB|Undo)\.'\
+# thread beside the message thread, settings writers side by side, the renderer's parallel files,
+# the song player beside its loader and the audio thread.
+threaded_tests='^((State|SettingsFiles|DocumentsFolder|Frame|FileBrowser|AB|Undo|Player|PlayerWindow)\.'\
 '|Render\.(AFolderOfFilesInParallel|AnAlbumShares|AFolderAmongTheInputs|OutputsThatWouldCollide))'
 if [[ $tsan -eq 1 ]]; then
     "$root/scripts/setup.sh" "$root/build-tsan" $("$root/scripts/sanitizer-args.sh" thread)

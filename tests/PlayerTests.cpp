@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace orvan::test
 {
 namespace
@@ -138,6 +140,52 @@ TEST_F (Player, StopsAtTheEndAndPlaysOnPastTheLoop)
     EXPECT_TRUE (songPlayer.isPlaying());
 }
 
+// Songs opened, sought and let go on the message thread while the audio thread plays: the audio
+// thread never reads a song after it is freed (the sanitizer builds watch this).
+TEST_F (Player, SongsChangeUnderThePlayingAudioThread)
+{
+    const auto makeSong = [] (float value) {
+        auto song = std::make_shared<player::Song>();
+        song->rate = 48000.0;
+        song->frames = 4096;
+        song->audio.setSize (2, 4096);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (song->audio.getWritePointer (ch), value, 4096);
+        song->framesReady.store (4096);
+        return song;
+    };
+    player::SongPlayer songPlayer;
+    songPlayer.setSource (player::Source::song);
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 }, foreign { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 64);
+        while (! done.load())
+        {
+            songPlayer.replaceInput (block, 64);
+            const float v = block.getSample (0, 0);
+            foreign += v != 0.0f && (v < 1.0f || v > 200.0f || v != std::floor (v));
+            ++blocks;
+        }
+    });
+    for (int i = 1; i <= 200; ++i)
+    {
+        songPlayer.setSong (makeSong ((float) i));
+        songPlayer.setLooping (true);
+        songPlayer.play();
+        for (int spin = 0; spin < 20; ++spin)
+        {
+            songPlayer.seek (spin * 100);
+            songPlayer.releaseRetired();
+            std::this_thread::yield();
+        }
+    }
+    done.store (true);
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (foreign.load(), 0);
+}
+
 // A 44.1 kHz song on a 48 kHz device: converted, it keeps its length in seconds and its pitch.
 TEST_F (Player, ASongAtAnotherRatePlaysAtItsPitchAndLength)
 {
@@ -217,6 +265,23 @@ TEST_F (Player, ExportIsTheRenderersFileToTheByte)
     ASSERT_TRUE (file ("renderer.flac").loadFileAsData (fromRenderer));
     EXPECT_GT (fromWindow.getSize(), 1000u);
     EXPECT_TRUE (fromWindow == fromRenderer);
+}
+
+// Cancelling an export leaves nothing behind, not even a file that was there before.
+TEST_F (Player, ACancelledExportWritesNothing)
+{
+    writeWav (file ("song.wav"), program (2, 48000, 48000.0), 48000.0);
+    ASSERT_TRUE (file ("master.wav").replaceWithText ("the old master"));
+    player::ExportRequest request;
+    request.input = file ("song.wav");
+    request.output = file ("master.wav");
+    for (int i = 0; i < numParameters; ++i)
+        request.values[(size_t) i] = parameterTable[(size_t) i].defaultValue;
+    const std::atomic<bool> cancelled { true };
+    const auto outcome = player::MasterExport::runNow (request, &cancelled);
+    EXPECT_EQ (outcome.exitCode, 130);
+    EXPECT_EQ (file ("master.wav").loadFileAsString(), "the old master");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "master.wav", "song.wav" }));
 }
 
 // Comparing plays the input untouched (delayed by the latency) at the master's loudness, so the
