@@ -126,6 +126,34 @@ TEST_F (Render, FormatsAndJson)
     }
 }
 
+// The report's names: output_ for what the file holds, input_ for what was read, max_ for the
+// largest reductions; the names scripts read before stay, with the same values, for one release.
+TEST_F (Render, JsonNamesFollowOneSchemeAndTheOldOnesStayAsAliases)
+{
+    writeWav (file ("in.wav"), program (2, 24000, 48000.0), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--set", "drive=6", "--json" }), 0) << err.str();
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    const std::pair<const char*, const char*> names[] = {
+        { "output_integrated_lufs", "integrated_lufs" }, { "output_loudness_range_lu", "loudness_range_lu" },
+        { "output_max_momentary_lufs", "max_momentary_lufs" }, { "output_max_short_term_lufs", "max_short_term_lufs" },
+        { "output_true_peak_dbtp", "true_peak_dbtp" }, { "output_plr_lu", "plr_lu" },
+        { "output_sample_peak_dbfs", "output_peak_dbfs" }, { "input_sample_peak_dbfs", "input_peak_dbfs" },
+        { "max_peak_reduction_db", "peak_reduction_db" }, { "max_clipper_reduction_db", "clipper_reduction_db" },
+        { "output_gain_db", "output_db" },
+    };
+    for (const auto& [name, alias] : names)
+    {
+        ASSERT_TRUE (json.hasProperty (name) && json.hasProperty (alias)) << name << " / " << alias << "\n" << out.str();
+        EXPECT_EQ ((double) json[name], (double) json[alias]) << name;
+    }
+    EXPECT_GT ((double) json["max_peak_reduction_db"], 0.5);
+
+    ASSERT_EQ (run ({ "--analyze", "--json", file ("in.wav").getFullPathName() }), 0) << err.str();
+    const auto analysis = juce::JSON::parse (juce::String (out.str()));
+    ASSERT_TRUE (analysis.hasProperty ("sample_peak_dbfs") && analysis.hasProperty ("peak_dbfs")) << out.str();
+    EXPECT_EQ ((double) analysis["sample_peak_dbfs"], (double) analysis["peak_dbfs"]);
+}
+
 TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);

@@ -61,7 +61,7 @@ namespace
 
     juce::String jsonText (const juce::String& text) { return juce::JSON::toString (juce::var (text)); }
 
-    constexpr const char* samplePeakKey = "peak_dbfs";
+    constexpr const char* samplePeakKey = "sample_peak_dbfs";
 
     /** One figure of a program: its label, unit, text and JSON key. */
     struct Figure
@@ -184,7 +184,7 @@ void printText (const FileReport& report, bool withNames, std::ostream& out)
     for (const auto& figure : programFigures())
         out << indent << padded (figure.label, labelWidth) << rightAligned (figure.value (m.input, false), columnWidth)
             << rightAligned (figure.value (m.output, false), columnWidth) << "  " << figure.unit << "\n";
-    out << indent << padded ("peak reduction", labelWidth) << twoDecimals (m.peakReductionDb) << " dB (clipper "
+    out << indent << padded ("max reduction", labelWidth) << twoDecimals (m.peakReductionDb) << " dB (clipper "
         << twoDecimals (m.clipReductionDb) << " dB)\n";
     if (report.targeted && m.gainOnly)
         out << indent << padded ("gain only", labelWidth) << twoDecimals (m.outputDb)
@@ -193,7 +193,7 @@ void printText (const FileReport& report, bool withNames, std::ostream& out)
         out << indent << padded ("drive", labelWidth) << twoDecimals (m.driveDb) << " dB (" << report.passes << " passes)\n";
     if (report.outputMoved)
         out << indent << padded ("output", labelWidth) << twoDecimals (m.outputDb)
-            << " dB (lowered to meet the target: no drive was already louder)\n";
+            << " dB (lowered to meet the target: the mix was louder than it even without drive)\n";
     if (report.albumShiftLu)
         out << indent << padded ("against album", labelWidth) << twoDecimals (*report.albumShiftLu) << " LU\n";
     out << indent << padded ("streaming", labelWidth) << streamingText (m.output) << "\n";
@@ -229,16 +229,23 @@ juce::String toJson (const FileReport& report)
         return "{" + fields.joinIntoString (", ") + "}";
     }
     const auto& m = *report.measurements;
+    // One scheme: what the file holds starts with output_, what was read with input_, and the
+    // largest reductions with max_. The names of 1.1 follow as aliases for scripts that read them.
     for (const auto& figure : programFigures())
     {
-        // The output's sample peak keeps the name it has always had beside the input's.
         const juce::String key (figure.key);
-        fields.add ("\"" + (key == samplePeakKey ? "output_" + key : key) + "\": " + figure.value (m.output, true));
+        fields.add ("\"output_" + key + "\": " + figure.value (m.output, true));
         fields.add ("\"input_" + key + "\": " + figure.value (m.input, true));
     }
-    fields.addArray ({ "\"peak_reduction_db\": " + twoDecimals (m.peakReductionDb),
-                       "\"clipper_reduction_db\": " + twoDecimals (m.clipReductionDb), "\"drive_db\": " + twoDecimals (m.driveDb),
-                       "\"output_db\": " + twoDecimals (m.outputDb) });
+    fields.addArray ({ "\"max_peak_reduction_db\": " + twoDecimals (m.peakReductionDb),
+                       "\"max_clipper_reduction_db\": " + twoDecimals (m.clipReductionDb), "\"drive_db\": " + twoDecimals (m.driveDb),
+                       "\"output_gain_db\": " + twoDecimals (m.outputDb) });
+    for (const auto& figure : programFigures())
+        if (juce::String (figure.key) != samplePeakKey)
+            fields.add ("\"" + juce::String (figure.key) + "\": " + figure.value (m.output, true));
+    fields.addArray ({ "\"output_peak_dbfs\": " + jsonLevel (m.output.samplePeak), "\"input_peak_dbfs\": " + jsonLevel (m.input.samplePeak),
+                       "\"peak_reduction_db\": " + twoDecimals (m.peakReductionDb),
+                       "\"clipper_reduction_db\": " + twoDecimals (m.clipReductionDb), "\"output_db\": " + twoDecimals (m.outputDb) });
     if (report.targeted)
         fields.addArray ({ "\"passes\": " + juce::String (report.passes),
                            "\"output_moved\": " + juce::String (report.outputMoved ? "true" : "false"),
@@ -264,7 +271,8 @@ juce::String toJson (const AlbumReport& album)
 {
     return "{\"album_input_integrated_lufs\": " + twoDecimals (album.inputIntegratedLufs)
            + ", \"album_integrated_lufs\": " + twoDecimals (album.integratedLufs) + ", \"drive_db\": " + twoDecimals (album.driveDb)
-           + ", \"output_db\": " + twoDecimals (album.outputDb) + ", \"output_moved\": " + (album.outputMoved ? "true" : "false")
+           + ", \"output_gain_db\": " + twoDecimals (album.outputDb) + ", \"output_db\": " + twoDecimals (album.outputDb)
+           + ", \"output_moved\": " + (album.outputMoved ? "true" : "false")
            + ", \"passes\": " + juce::String (album.passes) + "}";
 }
 
@@ -276,6 +284,7 @@ juce::String toJson (const juce::String& input, const ProgramFigures& figures)
     for (const auto& reference : streamingReferences)
         fields.add ("\"" + streamingKey (reference) + "\": " + twoDecimals (streamingGainDb (figures, reference)));
     fields.add ("\"non_finite_samples\": " + juce::String (figures.nonFiniteSamples));
+    fields.add ("\"peak_dbfs\": " + jsonLevel (figures.samplePeak)); // the name of 1.1
     return "{" + fields.joinIntoString (", ") + "}";
 }
 juce::String toJson (const juce::String& input, const juce::String& error)
