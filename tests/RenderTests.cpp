@@ -154,6 +154,41 @@ TEST_F (Render, JsonNamesFollowOneSchemeAndTheOldOnesStayAsAliases)
     EXPECT_EQ ((double) analysis["sample_peak_dbfs"], (double) analysis["peak_dbfs"]);
 }
 
+// Deliverables in one run: each further format is written beside the output from the same
+// render, each the file a run of its own format writes, each report measured on its own file.
+TEST_F (Render, SeveralFormatsComeFromOneRenderEachMeasuredOnItsOwnFile)
+{
+    writeWav (file ("in.wav"), scaled (program (2, 48000, 48000.0), 4.0f), 48000.0);
+    ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--format", "wav24,flac16", "--json" }), 0)
+        << err.str();
+    const auto lines = juce::StringArray::fromLines (juce::String (out.str()).trim());
+    ASSERT_EQ (lines.size(), 2) << out.str();
+    const std::pair<const char*, const char*> written[] = { { "out.wav", "wav24" }, { "out-flac16.flac", "flac16" } };
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto json = juce::JSON::parse (lines[i]);
+        const auto [name, format] = written[i];
+        EXPECT_EQ (json["output"].toString(), file (name).getFullPathName());
+        EXPECT_EQ (json["format"].toString(), format);
+        const auto audio = readAudio (file (name));
+        ASSERT_EQ (audio.getNumSamples(), 48000) << name;
+        const double peakDb = juce::Decibels::gainToDecibels ((double) audio.getMagnitude (0, audio.getNumSamples()));
+        EXPECT_NEAR ((double) json["output_sample_peak_dbfs"], peakDb, 0.005) << name;
+    }
+
+    for (const auto& [name, format] : written)
+    {
+        const auto alone = file (juce::String ("alone-") + name);
+        ASSERT_EQ (run ({ file ("in.wav").getFullPathName(), alone.getFullPathName(), "--format", format }), 0) << err.str();
+        juce::MemoryBlock together, separately;
+        file (name).loadFileAsData (together);
+        alone.loadFileAsData (separately);
+        EXPECT_TRUE (together == separately) << name;
+    }
+    EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("x.wav").getFullPathName(), "--format", "wav24,wav24" }), 2);
+    EXPECT_FALSE (file ("x.wav").exists());
+}
+
 TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)
 {
     writeWav (file ("in.wav"), program (2, 4800, 48000.0), 48000.0);

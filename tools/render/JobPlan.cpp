@@ -7,6 +7,16 @@ namespace orvan::render
 {
 namespace
 {
+    /** The further formats' files beside the job's output, shown as the output is (its name ends
+        in the extension that decided its own format). */
+    void addMoreOutputs (Job& job, const Options& options)
+    {
+        const auto shownBase = job.outputName.upToLastOccurrenceOf (".", false, false);
+        for (const auto format : options.moreFormats)
+            job.moreOutputs.push_back ({ fileForMoreFormat (job.output, format),
+                                         shownBase + "-" + formatName (format) + extensionFor (format), format });
+    }
+
     Job singleJob (const Options& options)
     {
         Job job { systemPath (options.inputs[0]), systemPath (options.output), options.inputs[0], options.output, options.format, {} };
@@ -20,6 +30,7 @@ namespace
             job.plot = options.plotFile.isNotEmpty() ? systemPath (options.plotFile) : plotFileFor (job.output);
         if (job.plot && ! job.plot->getParentDirectory().isDirectory())
             throw Failure { "the folder for the picture '" + job.plot->getFullPathName() + "' does not exist", commandLineExitCode };
+        addMoreOutputs (job, options);
         return job;
     }
 
@@ -37,7 +48,8 @@ namespace
             if (! format)
                 throw Failure { problem + " (from '" + name + "'; --format names them all)", commandLineExitCode };
             jobs.push_back ({ input, output, name, output.getFullPathName(), *format,
-                              options.plot ? std::optional<juce::File> (plotFileFor (output)) : std::nullopt });
+                              options.plot ? std::optional<juce::File> (plotFileFor (output)) : std::nullopt, {} });
+            addMoreOutputs (jobs.back(), options);
         }
         return jobs;
     }
@@ -49,6 +61,8 @@ namespace
         for (const auto& job : jobs)
         {
             files.push_back ({ job.output, job.outputName });
+            for (const auto& more : job.moreOutputs)
+                files.push_back ({ more.file, more.name });
             if (job.plot)
                 files.push_back ({ *job.plot, job.plot->getFullPathName() });
         }

@@ -7,6 +7,14 @@
 
 namespace orvan::render
 {
+/** A further format of a job's master, written beside its output from the same render. */
+struct MoreOutput
+{
+    juce::File file;
+    juce::String name; // as the user sees it
+    OutputFormat format;
+};
+
 /** One input and where it goes. */
 struct Job
 {
@@ -14,6 +22,7 @@ struct Job
     juce::String inputName, outputName; // as the user sees them
     OutputFormat format = OutputFormat::wav24;
     std::optional<juce::File> plot;
+    std::vector<MoreOutput> moreOutputs;
 };
 
 /** The jobs the command line asks for, refused as a whole before anything is written (a Failure)

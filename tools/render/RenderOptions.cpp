@@ -108,9 +108,20 @@ namespace
         }
         else if (option == "--format")
         {
-            o.requestedFormat = formatNamed (value);
-            if (! o.requestedFormat)
-                return "unknown output format '" + value + "' (" + formatList() + ")";
+            std::vector<OutputFormat> formats;
+            for (const auto& name : juce::StringArray::fromTokens (value, ",", ""))
+            {
+                const auto format = formatNamed (name.trim());
+                if (! format)
+                    return "unknown output format '" + name.trim() + "' (" + formatList() + ")";
+                if (std::find (formats.begin(), formats.end(), *format) != formats.end())
+                    return "--format names " + formatName (*format) + " twice";
+                formats.push_back (*format);
+            }
+            if (formats.empty())
+                return "unknown output format '' (" + formatList() + ")";
+            o.requestedFormat = formats.front();
+            o.moreFormats.assign (formats.begin() + 1, formats.end());
         }
         else if (option == "--target-lufs")
         {
@@ -259,6 +270,11 @@ std::pair<std::optional<OutputFormat>, juce::String> formatFor (const juce::Stri
     return { requested, {} };
 }
 
+juce::File fileForMoreFormat (const juce::File& output, OutputFormat format)
+{
+    return output.getSiblingFile (output.getFileNameWithoutExtension() + "-" + formatName (format) + extensionFor (format));
+}
+
 juce::String extensionFor (OutputFormat format)
 {
     switch (containerOf (format))
@@ -306,7 +322,9 @@ juce::String usageText()
            "  --format F               output format; OUT's extension decides (.wav: wav24, wav16 or\n"
            "                           wav32f; .flac: flac24 or flac16; .aif or .aiff: aiff24 or\n"
            "                           aiff16); with --out-dir it names the outputs (default: each\n"
-           "                           input's own extension)\n"
+           "                           input's own extension). Several, comma-separated\n"
+           "                           (wav24,flac16): the first is OUT, each other is written from\n"
+           "                           the same render beside it as OUT-FORMAT.EXT, measured on its own\n"
            "  --dither D               for 16-bit formats: tpdf (default) or none\n"
            "  --no-clobber             refuse to replace an existing output (nothing is written)\n"
            "  --plot [FILE.png]        draw the render (loudness, reduction, overs) into a 1200x600\n"

@@ -70,7 +70,8 @@ struct Options
     juce::String outDir;
     std::vector<Setting> settings;
     int blockSize = 512;
-    std::optional<OutputFormat> requestedFormat;
+    std::optional<OutputFormat> requestedFormat; // --format's first
+    std::vector<OutputFormat> moreFormats; // --format's others: written beside each output from the same render
     OutputFormat format = OutputFormat::wav24; // OUT's format, without --out-dir
     std::optional<double> targetLufs;
     std::optional<double> rate; // --rate: the inputs converted to this rate before the chain
@@ -99,6 +100,10 @@ juce::File plotFileFor (const juce::File& output);
 
 /** The extension a format's files are named with (".wav", ".flac", ".aiff"). */
 juce::String extensionFor (OutputFormat format);
+
+/** Where a further --format goes beside an output: its name, the format's name and extension
+    ("master.wav" and flac16: "master-flac16.flac"). */
+juce::File fileForMoreFormat (const juce::File& output, OutputFormat format);
 
 /** Parses the arguments (without the program name); an error text when they make no sense. */
 std::pair<std::optional<Options>, juce::String> parseOptions (const juce::StringArray& args);

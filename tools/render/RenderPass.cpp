@@ -153,6 +153,31 @@ namespace
                                                       : 0.0f);
         return reduction;
     }
+
+    /** One file being written, with the analysis of what it holds. */
+    struct Writing
+    {
+        std::unique_ptr<OutputFile> file;
+        ProgramAnalyzer analyzer;
+        OutputFormat format;
+    };
+
+    /** The figures of what a file holds, on top of those the pass shares. */
+    Measurements measurementsOf (const Measurements& shared, Writing& w, const InputAnalysis& input)
+    {
+        Measurements m = shared;
+        m.format = w.format;
+        m.output = w.analyzer.figures();
+        m.output.samplePeak = w.file->peakWritten(); // what the file holds
+        m.peakBeforeFormat = w.file->peakBeforeFormat();
+        m.clippedSamples = w.file->clippedSamples();
+        m.timeline = { input.shortTermLufs, w.analyzer.shortTermTimeline(),
+                       reductionTimeline (input.samplePeaks, w.analyzer.samplePeaks(), m.driveDb, m.outputDb),
+                       w.analyzer.truePeaks() };
+        for (float reduction : m.timeline.reductionDb)
+            m.peakReductionDb = std::max (m.peakReductionDb, (double) reduction);
+        return m;
+    }
 } // namespace
 
 ProgramFigures analyzeInput (const juce::File& file, const juce::String& inputName, const std::atomic<bool>* stop,
@@ -195,28 +220,33 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
     chain.discardOutputStart (latency); // the file starts where the latency ends
     const float plainGain = juce::Decibels::decibelsToGain (settings.outputDb, -1000.0f);
 
-    PassResult result;
-    const auto& target = request.output;
-    result.output = std::make_unique<OutputFile> (target.file, target.shownName, target.format, sampleRate, channels,
-                                                  options.dither);
-    ProgramAnalyzer inputAnalyzer, outputAnalyzer;
+    std::vector<const OutputTarget*> targets { &request.output };
+    for (const auto& more : request.moreOutputs)
+        targets.push_back (&more);
+    std::vector<Writing> writing;
+    for (const auto* target : targets)
+    {
+        writing.push_back ({ std::make_unique<OutputFile> (target->file, target->shownName, target->format, sampleRate, channels,
+                                                           options.dither),
+                             {}, target->format });
+        writing.back().analyzer.prepare (sampleRate, block);
+    }
+    ProgramAnalyzer inputAnalyzer;
     const bool measureInput = request.knownInput == nullptr;
     if (measureInput)
         inputAnalyzer.prepare (sampleRate, block);
-    outputAnalyzer.prepare (sampleRate, block);
 
-    Measurements& m = result.measurements;
-    m.settings = values;
-    m.sampleRate = sampleRate;
-    m.format = target.format;
-    m.dither = options.dither;
-    m.gainOnly = request.gainOnly;
-    m.driveDb = settings.driveDb;
-    m.outputDb = settings.outputDb;
-    m.ceilingDb = settings.ceilingDb;
-    m.framesRead = length;
-    m.framesDeclared = input.framesDeclared;
-    juce::AudioBuffer<float> buffer (channels, block);
+    Measurements shared;
+    shared.settings = values;
+    shared.sampleRate = sampleRate;
+    shared.dither = options.dither;
+    shared.gainOnly = request.gainOnly;
+    shared.driveDb = settings.driveDb;
+    shared.outputDb = settings.outputDb;
+    shared.ceilingDb = settings.ceilingDb;
+    shared.framesRead = length;
+    shared.framesDeclared = input.framesDeclared;
+    juce::AudioBuffer<float> buffer (channels, block), held (channels, block);
     const int last = channels - 1; // a mono file is measured as its one channel twice
     // Feed the latency's worth of silence after the end and drop as much from the start.
     for (juce::int64 position = 0; position < length + latency; position += block)
@@ -239,30 +269,37 @@ PassResult renderPass (const PassRequest& request, const std::atomic<bool>* stop
 
         const int first = (int) std::max<juce::int64> (0, latency - position);
         const int end = (int) std::min<juce::int64> (n, length + latency - position);
-        if (end > first)
-        {
-            result.output->write (buffer, first, end - first); // as the file holds it, dither included
-            outputAnalyzer.process (buffer.getReadPointer (0, first), buffer.getReadPointer (last, first), end - first);
-        }
+        for (auto& w : writing)
+            if (end > first)
+            {
+                // Each format brings its own copy to what it holds (dither included) and measures that.
+                held.makeCopyOf (buffer, true);
+                w.file->write (held, first, end - first);
+                w.analyzer.process (held.getReadPointer (0, first), held.getReadPointer (last, first), end - first);
+            }
         if (progress)
             progress ((double) (position + n) / (double) (length + latency));
     }
-    m.clipReductionDb = chain.getMeters().clipReductionHoldDb();
+    shared.clipReductionDb = chain.getMeters().clipReductionHoldDb();
+
+    PassResult result;
     result.input = measureInput ? std::make_shared<const InputAnalysis> (InputAnalysis { inputAnalyzer.figures(),
                                                                                            inputAnalyzer.shortTermTimeline(),
                                                                                            inputAnalyzer.samplePeaks() })
                                 : request.knownInput;
-    m.input = result.input->figures;
-    m.output = outputAnalyzer.figures();
-    m.output.samplePeak = result.output->peakWritten(); // what the file holds
-    m.peakBeforeFormat = result.output->peakBeforeFormat();
-    m.clippedSamples = result.output->clippedSamples();
-    m.timeline = { result.input->shortTermLufs, outputAnalyzer.shortTermTimeline(),
-                   reductionTimeline (result.input->samplePeaks, outputAnalyzer.samplePeaks(), m.driveDb, m.outputDb),
-                   outputAnalyzer.truePeaks() };
-    for (float reduction : m.timeline.reductionDb)
-        m.peakReductionDb = std::max (m.peakReductionDb, (double) reduction);
-    result.output->finish();
+    shared.input = result.input->figures;
+    for (size_t i = 0; i < writing.size(); ++i)
+    {
+        auto measured = measurementsOf (shared, writing[i], *result.input);
+        writing[i].file->finish();
+        if (i == 0)
+        {
+            result.measurements = std::move (measured);
+            result.output = std::move (writing[i].file);
+        }
+        else
+            result.moreOutputs.push_back ({ std::move (measured), std::move (writing[i].file) });
+    }
     return result;
 }
 } // namespace orvan::render

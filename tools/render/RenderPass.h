@@ -65,8 +65,16 @@ struct PassRequest
     const Options* options = nullptr;
     std::optional<float> driveDb, outputDb; ///< replace the settings' own when given
     OutputTarget output;
+    std::vector<OutputTarget> moreOutputs; ///< further formats of the same render
     std::shared_ptr<const InputAnalysis> knownInput; ///< measured by an earlier pass, or null
     bool gainOnly = false; ///< the output is the input times outputDb, the chain left out
+};
+
+/** One file a pass wrote, measured on what it holds. */
+struct PassOutput
+{
+    Measurements measurements;
+    std::unique_ptr<OutputFile> output; ///< finished, not yet committed
 };
 
 struct PassResult
@@ -74,6 +82,7 @@ struct PassResult
     Measurements measurements;
     std::shared_ptr<const InputAnalysis> input;
     std::unique_ptr<OutputFile> output; ///< finished, not yet committed
+    std::vector<PassOutput> moreOutputs; ///< the request's further formats, in its order
 };
 
 /** Called with the part of the pass done, from 0 to 1. */

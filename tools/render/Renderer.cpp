@@ -29,8 +29,11 @@ namespace
     PassRequest requestFor (const Job& job, const Options& options, std::optional<float> driveDb, std::optional<float> outputDb,
                             std::shared_ptr<const InputAnalysis> knownInput = nullptr)
     {
+        std::vector<OutputTarget> more;
+        for (const auto& m : job.moreOutputs)
+            more.push_back ({ m.file, m.name, m.format });
         return { job.input,  job.inputName, &options, driveDb, outputDb, OutputTarget { job.output, job.outputName, job.format },
-                 std::move (knownInput) };
+                 std::move (more), std::move (knownInput) };
     }
 
     /** A report for the job, before anything is known of how it went. */
@@ -99,7 +102,8 @@ namespace
         {
             auto tried = options;
             tried.settings.push_back (extra);
-            const auto request = requestFor (job, tried, maxSearchDriveDb, std::nullopt);
+            auto request = requestFor (job, tried, maxSearchDriveDb, std::nullopt);
+            request.moreOutputs.clear(); // only measured
             const double lufs = renderPass (request, stop, {}).measurements.output.integratedLufs; // never committed
             if (lufs > reachedLufs + searchToleranceLu)
                 found.add ("--set " + extra.name + "=" + extra.value + " reaches " + formatLufs (lufs));
@@ -154,6 +158,22 @@ namespace
             picture = stagePlot (drawPlot (kept.measurements, job.inputName + " -> " + job.output.getFileName(), options.targetLufs),
                                  *job.plot, job.plot->getFullPathName());
         kept.output->commit (! options.noClobber);
+        for (size_t i = 0; i < kept.moreOutputs.size(); ++i)
+        {
+            const auto& name = job.moreOutputs[i].name;
+            try
+            {
+                kept.moreOutputs[i].output->commit (! options.noClobber);
+            }
+            catch (const Failure& failure)
+            {
+                throw Failure { "'" + job.outputName + "' was written, but not '" + name + "': " + failure.message };
+            }
+            auto more = reportFor (job, report.targeted);
+            more.output = name;
+            more.measurements = std::move (kept.moreOutputs[i].measurements);
+            report.moreOutputs.push_back (std::move (more));
+        }
         if (picture != nullptr)
         {
             try
@@ -267,6 +287,26 @@ namespace
         return options.jobs > 0 ? options.jobs : std::max (1, juce::SystemStats::getNumCpus());
     }
 
+    /** Each report followed by those of its further formats, which share how it was made. */
+    std::vector<FileReport> withMoreOutputs (std::vector<FileReport> reports)
+    {
+        std::vector<FileReport> all;
+        for (auto& r : reports)
+        {
+            auto more = std::move (r.moreOutputs);
+            for (auto& m : more)
+            {
+                m.passes = r.passes;
+                m.outputMoved = r.outputMoved;
+                m.albumShiftLu = r.albumShiftLu;
+            }
+            all.push_back (std::move (r));
+            for (auto& m : more)
+                all.push_back (std::move (m));
+        }
+        return all;
+    }
+
     int exitCodeOf (const std::vector<FileReport>& reports)
     {
         int code = 0;
@@ -279,7 +319,7 @@ namespace
     void printReports (const std::vector<FileReport>& reports, const std::optional<AlbumReport>& album, const Options& options,
                        std::ostream& out, std::ostream& err)
     {
-        const bool several = options.isBatch();
+        const bool several = options.isBatch() || reports.size() > 1;
         for (const auto& r : reports)
         {
             for (const auto& warning : { truncationWarning (r), nonFiniteWarning (r), clippingWarning (r), albumShiftWarning (r) })
@@ -565,9 +605,9 @@ static int runWith (const juce::StringArray& args, std::ostream& out, std::ostre
     }
 
     std::optional<AlbumReport> album;
-    const auto reports = options->album ? renderAlbum (jobs, *options, start, showProgress, err, stop, album)
-                         : options->isBatch() ? renderBatch (jobs, *options, start, showProgress, err, stop)
-                                              : renderSingle (jobs.front(), *options, start, showProgress, err, stop, progress);
+    const auto reports = withMoreOutputs (options->album ? renderAlbum (jobs, *options, start, showProgress, err, stop, album)
+                                          : options->isBatch() ? renderBatch (jobs, *options, start, showProgress, err, stop)
+                                                               : renderSingle (jobs.front(), *options, start, showProgress, err, stop, progress));
     printReports (reports, album, *options, out, err);
     return exitCodeOf (reports);
 }

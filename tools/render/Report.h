@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 namespace orvan::render
 {
@@ -23,6 +24,7 @@ struct FileReport
     juce::String plot; ///< the picture written, if any
     juce::String error;
     int failureCode = 0; ///< the exit status its failure earns
+    std::vector<FileReport> moreOutputs; ///< the same render in further formats, each measured on its file
 };
 
 /** An album's own figures: its loudness before and after with every file's gating blocks, the
