@@ -53,3 +53,8 @@ add_custom_command(TARGET ORVAN_LV2 POST_BUILD
         -DTTL_DIR=$<TARGET_FILE_DIR:ORVAN_LV2>
         -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2Description.cmake"
     VERBATIM)
+# The sixteen factory presets in the host's preset browser: each is the plug-in's state after it.
+add_custom_command(TARGET ORVAN_LV2 POST_BUILD
+    COMMAND $<TARGET_FILE:orvan-lv2-presets> $<TARGET_FILE_DIR:ORVAN_LV2>
+    VERBATIM)
+add_dependencies(ORVAN_LV2 orvan-lv2-presets)

@@ -23,6 +23,7 @@ set(expected
     lib/lv2/ORVAN.lv2/dsp.ttl
     lib/lv2/ORVAN.lv2/libORVAN.so
     lib/lv2/ORVAN.lv2/manifest.ttl
+    lib/lv2/ORVAN.lv2/presets.ttl
     lib/lv2/ORVAN.lv2/ui.ttl
     lib/vst3/ORVAN.vst3/Contents/x86_64-linux/ORVAN.so
     lib/vst3/Other.vst3/someone-elses.so

@@ -8,6 +8,7 @@
 #   tools/common                  engine, state, plugin
 #   tools/render                  engine, state, plugin, tools/common
 #   tools/snapshot                engine, state, plugin, ui, tools/common
+#   tools/lv2presets              engine, state, plugin
 #   bench                         source but standalone, tools
 #   tests                         source, tools, tests
 # An include without a folder is looked up beside the file, then by its name in tools/ and tests/;
@@ -40,6 +41,7 @@ BEGIN {
     allowed["standalone"] = "engine state plugin ui standalone tools/common tools/render"
     allowed["tools/common"] = "engine state plugin tools/common"
     allowed["tools/render"] = "engine state plugin tools/common tools/render"
+    allowed["tools/lv2presets"] = "engine state plugin tools/lv2presets"
     allowed["tools/snapshot"] = "engine state plugin ui tools/common tools/snapshot"
     allowed["bench"] = "engine state plugin ui tools/common tools/render tools/snapshot bench"
     allowed["tests"] = "engine state plugin ui standalone tools/common tools/render tools/snapshot tests"
