@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "Report.h"
 #include "state/SettingsFiles.h"
 #include "RenderOptions.h"
 #include "RenderPass.h"
@@ -187,6 +188,31 @@ TEST_F (Render, SeveralFormatsComeFromOneRenderEachMeasuredOnItsOwnFile)
     }
     EXPECT_EQ (run ({ file ("in.wav").getFullPathName(), file ("x.wav").getFullPathName(), "--format", "wav24,wav24" }), 2);
     EXPECT_FALSE (file ("x.wav").exists());
+}
+
+// The settings a report records read back through --set as the very values that made the file,
+// in as few digits as that takes.
+TEST (RenderSettingsText, EveryValueReadsBackThroughSet)
+{
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        const auto& entry = parameterTable[i];
+        for (const double share : { 0.0, 0.013, 0.35, 0.4501, 0.77777, 1.0 })
+        {
+            const float value = storedValue (entry, (float) (entry.start + share * (entry.end - entry.start)));
+            const auto text = render::settingText (i, value);
+            try
+            {
+                const auto values = render::valuesAfterSettings ({ { render::Setting::Kind::parameter, entry.id, text } });
+                EXPECT_EQ (values[i], value) << entry.id << " = " << text;
+            }
+            catch (const render::Failure& failure)
+            {
+                ADD_FAILURE() << entry.id << " = " << text << ": " << failure.message;
+            }
+            EXPECT_LE (text.length(), 9) << entry.id << " = " << text;
+        }
+    }
 }
 
 TEST_F (Render, BadInputFailsWithAMessageAndLeavesNothing)

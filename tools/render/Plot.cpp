@@ -1,6 +1,7 @@
 #include "Plot.h"
 
 #include "RenderFailure.h"
+#include "Report.h"
 #include "state/SettingsFiles.h"
 
 #include "BinaryData.h"
@@ -17,7 +18,7 @@ namespace
         titleColour { 0xffeef0f4 }, inputColour { 0xff7d8596 }, outputColour { 0xff38d1c2 }, targetColour { 0xfff2c14e },
         reductionColour { 0xffe8734a }, overColour { 0xffff3b4e };
 
-    constexpr float margin = 64.0f, titleHeight = 56.0f, gapBetweenPanels = 34.0f, axisHeight = 34.0f;
+    constexpr float margin = 64.0f, titleHeight = 76.0f, gapBetweenPanels = 34.0f, axisHeight = 34.0f;
     constexpr float loudnessShare = 0.68f; // of the height both panels share
     constexpr double loudnessSpanLu = 36.0, gridStepLu = 6.0;
     constexpr float overToleranceDb = 0.01f; // rounding of the ceiling itself is no over
@@ -207,6 +208,13 @@ juce::Image drawPlot (const Measurements& m, const juce::String& title, std::opt
                     + "    true peak " + dbText (m.output.truePeakDb(), "dBTP") + "    loudness range "
                     + dbText (m.input.loudnessRangeLu, "LU") + " -> " + dbText (m.output.loudnessRangeLu, "LU"),
                 juce::Rectangle<float> (margin, 30.0f, width, 20.0f), juce::Justification::centredLeft);
+    // What made it, so that the picture alone says how to make the file again.
+    g.drawText ("ORVAN " ORVAN_VERSION_STRING "    " + juce::String (juce::roundToInt (m.sampleRate)) + " Hz    " + formatName (m.format)
+                    + (bitsOf (m.format) == 16 ? (m.dither == Dither::tpdf ? ", TPDF dither" : ", no dither") : juce::String())
+                    + (m.gainOnly ? "    gain only" : juce::String()),
+                juce::Rectangle<float> (margin, 8.0f, width, 24.0f), juce::Justification::centredRight);
+    g.drawText ("settings: " + changedSettingsText (m.settings), juce::Rectangle<float> (margin, 50.0f, width, 20.0f),
+                juce::Justification::centredLeft, true);
 
     // Short-term loudness, the top of the scale just over the loudest point.
     float loudest = -70.0f;

@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "state/Parameters.h"
+
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -8,19 +10,12 @@ namespace orvan::render
 {
 namespace
 {
-    /** Every parameter's value by its ID as --set takes it (percent values in percent), each number
-        as short as reads back to the same value. */
+    /** Every parameter's value by its ID as --set takes it. */
     juce::String settingsJson (const ParameterValues& values)
     {
         juce::StringArray entries;
         for (size_t i = 0; i < values.size(); ++i)
-        {
-            const auto format = parameterTable[i].format;
-            const bool percent = format == TextFormat::percent || format == TextFormat::balance;
-            char text[32];
-            const auto end = std::to_chars (text, text + sizeof (text), percent ? values[i] * 100.0 : (double) values[i]).ptr;
-            entries.add ("\"" + juce::String (parameterTable[i].id) + "\": " + juce::String (text, (size_t) (end - text)));
-        }
+            entries.add ("\"" + juce::String (parameterTable[i].id) + "\": " + settingText (i, values[i]));
         return "{" + entries.joinIntoString (", ") + "}";
     }
 
@@ -218,6 +213,34 @@ void printText (const juce::String& input, const ProgramFigures& figures, std::o
         out << "  " << padded (figure.label, labelWidth) << rightAligned (figure.value (figures, false), columnWidth) << "  "
             << figure.unit << "\n";
     out << "  " << padded ("streaming", labelWidth) << streamingText (figures) << std::endl;
+}
+
+juce::String settingText (size_t param, float value)
+{
+    // The fewest digits that --set reads back as this very value (percent values are divided by 100).
+    const auto format = parameterTable[param].format;
+    const bool percent = format == TextFormat::percent || format == TextFormat::balance;
+    const double shown = percent ? value * 100.0 : (double) value;
+    char text[32];
+    for (int decimals = 0;; ++decimals)
+    {
+        const auto end = std::to_chars (text, text + sizeof (text), shown, std::chars_format::fixed, decimals).ptr;
+        double read = 0.0;
+        std::from_chars (text, end, read);
+        const double plain = percent ? read / 100.0 : read;
+        const auto& entry = parameterTable[param];
+        if ((entry.takes (plain) && storedValue (entry, (float) plain) == value) || decimals >= 12)
+            return juce::String (text, (size_t) (end - text));
+    }
+}
+
+juce::String changedSettingsText (const ParameterValues& values)
+{
+    juce::StringArray changed;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i] != parameterTable[i].defaultValue)
+            changed.add (juce::String (parameterTable[i].id) + "=" + settingText (i, values[i]));
+    return changed.isEmpty() ? juce::String ("all at their defaults") : changed.joinIntoString (" ");
 }
 
 juce::String toJson (const FileReport& report)

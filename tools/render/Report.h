@@ -52,6 +52,12 @@ constexpr StreamingReference streamingReferences[] = { { -14.0, -1.0 }, { -16.0,
     no further than its true peak allows; NaN for a silent program, which has no loudness to match. */
 double streamingGainDb (const ProgramFigures& program, const StreamingReference& reference);
 
+/** A parameter's value as --set takes it (percent values in percent), as short as reads back the same. */
+juce::String settingText (size_t param, float value);
+
+/** "drive=6 ceiling=-1": the settings that differ from the defaults, as --set takes them. */
+juce::String changedSettingsText (const ParameterValues& values);
+
 /** The warning for an input that holds fewer frames than its header declares; empty when it is whole. */
 juce::String truncationWarning (const FileReport& report);
 /** The warning for an input that holds samples that are no finite number, or "". */
