@@ -7,6 +7,8 @@
 #include "ui/Regions.h"
 #include "ui/TextFormats.h"
 
+#include <array>
+
 namespace orui
 {
 namespace
@@ -15,6 +17,19 @@ namespace
     namespace G = orui::geometry;
 
     const char* const shapeNames[] = { "DURO", "SUAVE", "REDONDO", "CINTA" };
+
+    // The axis labels in the plot's corners.
+    constexpr float axisLabelSize = 9.0f;
+    const juce::Rectangle<float> entraBox { 852.0f, 314.0f, 80.0f, 14.0f }, saleBox { 1030.0f, 130.0f, 60.0f, 14.0f };
+    juce::String entraLabel() { return utf8 ("ENTRA \xe2\x86\x92"); }
+    juce::String saleLabel() { return utf8 ("\xe2\x86\x91 SALE"); }
+
+    /** Where the two labels' ink lies: ENTRA from its box's left, SALE up to its box's right. */
+    std::array<juce::Rectangle<float>, 2> unityLabelBoxes()
+    {
+        return { entraBox.withWidth (labelTextWidth (entraLabel(), axisLabelSize, bold)),
+                 saleBox.withLeft (saleBox.getRight() - labelTextWidth (saleLabel(), axisLabelSize, bold)) };
+    }
 
     G::CurveSettings readCurve (const RegionContext& c)
     {
@@ -34,8 +49,14 @@ namespace
             g.fillRect (plot.getX() + 50.0f * (float) i, plot.getY(), 1.0f, plot.getHeight());
             g.fillRect (plot.getX(), (float) (int) (plot.getY() + 41.2f * (float) i), plot.getWidth(), 1.0f);
         }
-        g.setColour (withAlpha (t.textDim, 128));
-        dashedLine (g, { plot.getBottomLeft(), plot.getTopRight() }, 3.0f, 4.0f);
+        {
+            // The unity line stops short of the axis labels it would otherwise cross.
+            juce::Graphics::ScopedSaveState unity (g);
+            for (const auto& label : unityLabelBoxes())
+                g.excludeClipRegion (label.expanded (3.0f).toNearestInt());
+            g.setColour (withAlpha (t.textDim, 128));
+            dashedLine (g, { plot.getBottomLeft(), plot.getTopRight() }, 3.0f, 4.0f);
+        }
 
         strokeWithGlow (g, pathThrough (G::curvePoints (s)), t.accent, 2.4f);
 
@@ -50,10 +71,8 @@ namespace
         g.setColour (t.accentHi);
         g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (point));
 
-        content.draw().text (g, utf8 ("ENTRA \xe2\x86\x92"), { 852.0f, 314.0f, 80.0f, 14.0f }, 9.0f, bold, t.textDim,
-                      juce::Justification::centredLeft);
-        content.draw().text (g, utf8 ("\xe2\x86\x91 SALE"), { 1030.0f, 130.0f, 60.0f, 14.0f }, 9.0f, bold, t.textDim,
-                      juce::Justification::centredRight);
+        content.draw().text (g, entraLabel(), entraBox, axisLabelSize, bold, t.textDim, juce::Justification::centredLeft);
+        content.draw().text (g, saleLabel(), saleBox, axisLabelSize, bold, t.textDim, juce::Justification::centredRight);
     }
 } // namespace
 
