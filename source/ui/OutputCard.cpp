@@ -1,3 +1,4 @@
+#include "engine/DspMath.h"
 #include "plugin/OrvanProcessor.h"
 #include "state/Parameters.h"
 #include "ui/DisplayGeometry.h"
@@ -45,6 +46,28 @@ namespace
         }
         content.draw().text (g, label, { x - 6.0f, 664.0f, 26.0f, 12.0f }, 8.0f, bold, t.textDim, juce::Justification::centred, 1.0f);
     }
+
+    /** A bar's dB scale beside it: a short tick at each mark on the bar's edge and the number
+        (without its sign) outside. */
+    void paintScale (RegionContext& content, juce::Graphics& g, int bar, bool onTheLeft, std::initializer_list<float> marks,
+                     float (*fractionOf) (float))
+    {
+        const auto& t = content.theme();
+        const auto well = layout::outputBar (bar);
+        for (const float mark : marks)
+        {
+            const float y = well.getY() + 1.0f + layout::outputBarFill * (onTheLeft ? 1.0f - fractionOf (mark) : fractionOf (mark));
+            const float tickX = onTheLeft ? well.getX() - 3.0f : well.getRight();
+            g.setColour (t.textDim);
+            g.fillRect (juce::Rectangle<float> (tickX, y - 0.5f, 3.0f, 1.0f));
+            const juce::Rectangle<float> number { onTheLeft ? well.getX() - 21.0f : well.getRight() + 4.0f, y - 6.0f, 17.0f, 12.0f };
+            content.draw().text (g, juce::String (std::abs (mark), 0), number, 8.0f, medium, t.textDim,
+                                 onTheLeft ? juce::Justification::centredRight : juce::Justification::centredLeft);
+        }
+    }
+
+    float levelFraction (float db) { return geometry::meterFraction (orvan::dbToGain (db)); }
+    float reductionFraction (float db) { return geometry::reductionBarLength (db, 1.0f); }
 } // namespace
 
 void paintOutputCard (RegionContext& content, juce::Graphics& g)
@@ -54,5 +77,7 @@ void paintOutputCard (RegionContext& content, juce::Graphics& g)
     paintBar (content, g, 0, "L", geometry::meterFraction (m.outputPeakLeft()), Grows::up);
     paintBar (content, g, 1, "R", geometry::meterFraction (m.outputPeakRight()), Grows::up);
     paintBar (content, g, 2, "GR", geometry::reductionBarLength (m.clipReductionDb(), 1.0f), Grows::down);
+    paintScale (content, g, 0, true, { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f }, levelFraction);
+    paintScale (content, g, 2, false, { 0.0f, 3.0f, 6.0f, 12.0f }, reductionFraction);
 }
 } // namespace orui
