@@ -132,18 +132,64 @@ float PositionBar::xOf (juce::int64 frame) const noexcept
     return track().getX() + track().getWidth() * (float) ((double) frame / (double) song->frames);
 }
 
+PositionBar::Shown PositionBar::current() const
+{
+    const auto& song = player.getSong();
+    return { song != nullptr ? juce::roundToInt (xOf (player.getPosition())) : -1, player.getLoopStart(), player.getLoopEnd(),
+             player.isLooping(), song.get() };
+}
+
+void PositionBar::update (bool outlineGrew)
+{
+    const auto now = current();
+    if (outlineGrew || now.song != shown.song)
+        outline = {};
+    if (outline.isValid() && now == shown)
+        return;
+    if (outline.isValid() && now.playheadX != shown.playheadX && now.loopStart == shown.loopStart && now.loopEnd == shown.loopEnd
+        && now.looping == shown.looping)
+    {
+        for (const int x : { shown.playheadX, now.playheadX }) // only the old and the new playhead
+            repaint (x - 2, 0, 5, getHeight());
+    }
+    else
+        repaint();
+    shown = now;
+}
+
+void PositionBar::drawOutline (int theme)
+{
+    const auto& t = orui::getTheme (theme);
+    outline = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
+    outlineTheme = theme;
+    juce::Graphics g (outline);
+    const auto area = track();
+    const auto& peaks = overview.getPeaks();
+    const float columnWidth = area.getWidth() / (float) peaks.size();
+    const float mid = area.getCentreY(), half = area.getHeight() * 0.45f;
+    juce::Path shape;
+    for (size_t i = 0; i < peaks.size(); ++i)
+    {
+        const float h = std::max (0.5f, std::min (1.0f, peaks[i]) * half);
+        shape.addRectangle (area.getX() + (float) i * columnWidth, mid - h, std::max (1.0f, columnWidth), 2.0f * h);
+    }
+    g.setColour (orui::withAlpha (t.text, 150));
+    g.fillPath (shape);
+}
+
 void PositionBar::paint (juce::Graphics& g)
 {
-    const auto& theme = orui::getTheme (themeIndex());
+    const int theme = themeIndex();
+    const auto& t = orui::getTheme (theme);
     const auto area = track();
-    g.setColour (theme.well);
+    g.setColour (t.well);
     g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (theme.border);
+    g.setColour (t.border);
     g.drawRoundedRectangle (area, 4.0f, 1.0f);
     const auto& song = player.getSong();
     if (song == nullptr)
     {
-        orui::drawLabelText (g, orui::utf8 ("Abre una canción o suéltala aquí"), area, 11.0f, orui::regular, theme.textDim,
+        orui::drawLabelText (g, orui::utf8 ("Abre una canción o suéltala aquí"), area, 11.0f, orui::regular, t.textDim,
                              juce::Justification::centred);
         return;
     }
@@ -152,25 +198,17 @@ void PositionBar::paint (juce::Graphics& g)
         const float x0 = player.getLoopEnd() > player.getLoopStart() ? xOf (player.getLoopStart()) : area.getX();
         const float x1 = player.getLoopEnd() > player.getLoopStart() ? xOf (player.getLoopEnd()) : area.getRight();
         const auto region = juce::Rectangle<float>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom());
-        g.setColour (orui::withAlpha (theme.accent, 60));
+        g.setColour (orui::withAlpha (t.accent, 60));
         g.fillRect (region);
-        g.setColour (theme.accent);
+        g.setColour (t.accent);
         g.fillRect (region.withWidth (1.5f));
         g.fillRect (region.withLeft (region.getRight() - 1.5f));
     }
-    const auto& peaks = overview.getPeaks();
-    const float columnWidth = area.getWidth() / (float) peaks.size();
-    const float mid = area.getCentreY(), half = area.getHeight() * 0.45f;
-    juce::Path outline;
-    for (size_t i = 0; i < peaks.size(); ++i)
-    {
-        const float h = std::max (0.5f, std::min (1.0f, peaks[i]) * half);
-        outline.addRectangle (area.getX() + (float) i * columnWidth, mid - h, std::max (1.0f, columnWidth), 2.0f * h);
-    }
-    g.setColour (orui::withAlpha (theme.text, 150));
-    g.fillPath (outline);
+    if (! outline.isValid() || outlineTheme != theme || outline.getWidth() != getWidth() || outline.getHeight() != getHeight())
+        drawOutline (theme);
+    g.drawImageAt (outline, 0, 0);
     const float x = xOf (player.getPosition());
-    g.setColour (theme.accentHi);
+    g.setColour (t.accentHi);
     g.fillRect (juce::Rectangle<float> (x - 1.0f, area.getY(), 2.0f, area.getHeight()));
 }
 
@@ -374,7 +412,7 @@ void TransportStrip::refresh()
     takeLoadedSong();
     followDeviceRate();
     player.releaseRetired();
-    overview.update();
+    const bool outlineGrew = overview.update();
     if (const auto& song = player.getSong(); song != nullptr && song->hadNonFinite.load() && ! messageIsProblem)
         setMessage ("'" + song->file.getFileName() + "' holds samples that are not numbers; they play as silence", true);
     if (auto outcome = exporter.takeOutcome())
@@ -383,8 +421,12 @@ void TransportStrip::refresh()
     const auto percent = juce::String (juce::roundToInt (exportProgress * 100.0)) + " %";
     progressBar.setTextToDisplay (exporter.getPass() > 0 ? "Pasada " + juce::String (exporter.getPass()) + orui::utf8 (" · ") + percent : percent);
     updateButtons();
-    bar.repaint();
-    repaint (getLocalBounds().removeFromTop (40));
+    bar.update (outlineGrew);
+    if (const auto time = timeText(); time != shownTime)
+    {
+        shownTime = time;
+        repaint (timeArea);
+    }
 }
 
 void TransportStrip::updateButtons()
@@ -512,6 +554,13 @@ void TransportStrip::finishExport (const ExportOutcome& outcome)
 
 // ---------------------------------------------------------------------------------------------
 
+juce::String TransportStrip::timeText() const
+{
+    const auto& song = player.getSong();
+    return song != nullptr ? formatTime ((double) player.getPosition() / song->rate) + " / " + formatTime (song->seconds())
+                           : juce::String ("0:00.0 / 0:00.0");
+}
+
 void TransportStrip::paint (juce::Graphics& g)
 {
     const auto& theme = orui::getTheme (themeIndex());
@@ -519,10 +568,7 @@ void TransportStrip::paint (juce::Graphics& g)
     g.fillAll();
     g.setColour (theme.border);
     g.drawHorizontalLine (getHeight() - 1, 0.0f, (float) getWidth());
-    const auto& song = player.getSong();
-    const auto time = song != nullptr ? formatTime ((double) player.getPosition() / song->rate) + " / " + formatTime (song->seconds())
-                                      : juce::String ("0:00.0 / 0:00.0");
-    orui::drawLabelText (g, time, timeArea.toFloat(), 13.0f, orui::medium, theme.text, juce::Justification::centredLeft);
+    orui::drawLabelText (g, timeText(), timeArea.toFloat(), 13.0f, orui::medium, theme.text, juce::Justification::centredLeft);
     if (! progressBar.isVisible())
     {
         g.setColour (messageIsProblem ? theme.danger : theme.textDim);

@@ -57,16 +57,35 @@ public:
     float xOf (juce::int64 frame) const noexcept;
 
     void paint (juce::Graphics&) override;
+    void resized() override { outline = {}; }
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    /** Redraws what moved since the last call: the playhead, the loop, or the outline as more of
+        the song was read. Called by the strip's timer. */
+    void update (bool outlineGrew);
 
 private:
     juce::Rectangle<float> track() const;
+    void drawOutline (int theme);
     SongPlayer& player;
     const SongOverview& overview;
     std::function<int()> themeIndex;
     std::function<void()> loopMarked;
     juce::int64 loopAnchor = -1;
+    juce::Image outline; // the song's outline as last drawn, so a tick redraws only the playhead
+    int outlineTheme = -1;
+    struct Shown
+    {
+        int playheadX = -1;
+        juce::int64 loopStart = 0, loopEnd = 0;
+        bool looping = false;
+        const Song* song = nullptr;
+        bool operator== (const Shown& o) const
+        {
+            return playheadX == o.playheadX && loopStart == o.loopStart && loopEnd == o.loopEnd && looping == o.looping && song == o.song;
+        }
+    } shown;
+    Shown current() const;
 };
 
 /** The standalone's transport above the editor: open a song, play it through ORVAN, compare it
@@ -113,6 +132,7 @@ private:
     void updateButtons();
     int themeIndex() const;
     double playbackRate() const;
+    juce::String timeText() const;
 
     OrvanProcessor& processor;
     SongPlayer& player;
@@ -129,6 +149,7 @@ private:
     juce::String message;
     bool messageIsProblem = false;
     juce::Rectangle<int> timeArea, messageArea;
+    juce::String shownTime;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::AlertWindow> exportDialog;
     double exportProgress = 0.0;
