@@ -28,9 +28,7 @@ PlayerContent::PlayerContent (OrvanProcessor& p, SongPlayer& songPlayer, juce::P
 PlayerContent::~PlayerContent()
 {
     muteInput.removeListener (this);
-    if (editor != nullptr)
-        processor.editorBeingDeleted (editor.get());
-    editor = nullptr;
+    editor = nullptr; // tells the processor itself
 }
 
 void PlayerContent::updateNote()
