@@ -253,7 +253,7 @@ TEST (Header, ThemeAndSettingsMenus)
         EXPECT_EQ (settings[i].enabled, settings[i].id <= 200) << settings[i].text;
         EXPECT_EQ (settings[i].text.contains ("no cabe"), settings[i].id > 200) << settings[i].text;
     }
-    EXPECT_EQ (settings.back().text, "ORVAN 1.1.0");
+    EXPECT_EQ (settings.back().text, "ORVAN " ORVAN_VERSION_STRING);
     EXPECT_FALSE (settings.back().enabled);
 
     orui::chooseSetting (f.content(), 215);
