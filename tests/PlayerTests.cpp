@@ -316,8 +316,9 @@ TEST_F (Player, TheOriginalPlaysAtTheMastersLoudness)
     const double gain = original[0][(size_t) frames - 1000] / input[0][(size_t) (frames - 1000 - latency)];
     for (int i = frames - 4800; i < frames; i += 7)
     {
-        if (std::abs (input[0][(size_t) (i - latency)]) > 0.05f)
-            ASSERT_NEAR (original[0][(size_t) i] / input[0][(size_t) (i - latency)], gain, 0.02 * gain) << i;
+        if (std::abs (input[0][(size_t) (i - latency)]) <= 0.05f)
+            continue;
+        ASSERT_NEAR (original[0][(size_t) i] / input[0][(size_t) (i - latency)], gain, 0.02 * gain) << i;
     }
 }
 } // namespace orvan::test
