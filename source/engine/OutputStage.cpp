@@ -217,6 +217,8 @@ void OutputStage::levelAndGains (const juce::AudioBuffer<float>& dry, const floa
     float* gains = finalGains.getWritePointer (0);
     const bool matching = s.original || (s.match && ! s.delta);
     const bool raising = s.original && ! s.match;
+    // Switching between master and original lands on the level already measured, not on a ramp.
+    bool jump = matching && s.original != comparing;
     for (int j = 0; j < numSamples; ++j)
     {
         inputMeanSquare = meanSquareStep (inputMeanSquare, inL[j], inR[j]);
@@ -227,21 +229,18 @@ void OutputStage::levelAndGains (const juce::AudioBuffer<float>& dry, const floa
             const double in = inputMeanSquare + matchFloor, out = outputMeanSquare + matchFloor;
             const double ratio = s.original ? (raising ? std::sqrt (out / in) : 1.0) : std::sqrt (in / out);
             const auto target = (float) juce::jlimit (minMatchGain, maxMatchGain, ratio);
-            // Switching between master and original lands on the level already measured, not on a ramp.
-            if (s.original != comparing)
+            if (jump)
                 matchGain.setCurrentAndTargetValue (target);
-            comparing = s.original;
+            jump = false;
             matchGain.setTargetValue (target);
             gains[j] = g * matchGain.getNextValue();
         }
         else
             gains[j] = g;
     }
+    if (numSamples > 0)
+        comparing = s.original;
     if (! matching && numSamples > 0)
-    {
         matchGain.setCurrentAndTargetValue (1.0f);
-        comparing = false;
-    }
 }
-
 } // namespace orvan
