@@ -243,6 +243,13 @@ void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
+void setParameterNormalised (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+    parameter.endChangeGesture();
+}
+
 juce::StringArray choicesOf (const ParameterEntry& entry)
 {
     return juce::StringArray::fromTokens (entry.choices, "|", "");

@@ -45,6 +45,9 @@ juce::String unitHint (const juce::String& paramId);
 /** The one way our own code writes a parameter: one change gesture, snapped to the interval. */
 void setParameterPlain (juce::RangedAudioParameter& parameter, float plainValue);
 
+/** The same by normalised value (clamped to 0..1), as a wheel step or a key moves a control. */
+void setParameterNormalised (juce::RangedAudioParameter& parameter, float normalised);
+
 /** What a parameter holds once our own code sets it to plainValue: snapped to its step, then taken
     through the host's 0..1 form and back, as the parameter itself stores it. */
 float storedValue (const ParameterEntry& entry, float plainValue);

@@ -54,9 +54,7 @@ void Content::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWh
     if (link == nullptr || ! footer::linkEntry.contains (event.position) || isDragging())
         return;
     processor.getSession().nudgeEdit (orvan::ParamID::link, now(), [link, &wheel] {
-        link->beginChangeGesture();
-        link->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, link->getValue() + wheel.deltaY * ParameterControl::wheelStep));
-        link->endChangeGesture();
+        orvan::setParameterNormalised (*link, link->getValue() + wheel.deltaY * ParameterControl::wheelStep);
     });
     repaintAll();
 }

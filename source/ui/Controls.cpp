@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include "state/Parameters.h"
 #include "ui/TextFormats.h"
 
 namespace orui
@@ -106,11 +107,7 @@ void ParameterControl::mouseWheelMove (const juce::MouseEvent&, const juce::Mous
 
 void ParameterControl::nudgeTo (float target)
 {
-    const auto change = [this, target] {
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, target));
-        parameter.endChangeGesture();
-    };
+    const auto change = [this, target] { orvan::setParameterNormalised (parameter, target); };
     if (onNudge)
         onNudge (change);
     else
