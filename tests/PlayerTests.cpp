@@ -1,6 +1,7 @@
 // The standalone's song player and export, without a device: the test drives the audio callback.
 #include "RenderFailure.h"
 #include "RenderFixture.h"
+#include "SongFixture.h"
 #include "standalone/MasterExport.h"
 #include "standalone/SongPlayer.h"
 #include "state/Parameters.h"
@@ -99,14 +100,7 @@ TEST_F (Player, PlaysWhatTheRendererWritesAcrossASeekAndALoop)
 // over; from beyond the loop's end the song plays on to its end.
 TEST_F (Player, StopsAtTheEndAndPlaysOnPastTheLoop)
 {
-    auto song = std::make_shared<player::Song>();
-    song->rate = 48000.0;
-    song->frames = 3000;
-    song->audio.setSize (2, 3000);
-    for (int i = 0; i < 3000; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            song->audio.setSample (ch, i, (float) (i + 1));
-    song->framesReady.store (3000);
+    const auto song = songInMemory (3000, [] (int i) { return (float) (i + 1); });
 
     player::SongPlayer songPlayer;
     songPlayer.setSong (song);
@@ -144,16 +138,7 @@ TEST_F (Player, StopsAtTheEndAndPlaysOnPastTheLoop)
 // thread never reads a song after it is freed (the sanitizer builds watch this).
 TEST_F (Player, SongsChangeUnderThePlayingAudioThread)
 {
-    const auto makeSong = [] (float value) {
-        auto song = std::make_shared<player::Song>();
-        song->rate = 48000.0;
-        song->frames = 4096;
-        song->audio.setSize (2, 4096);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (song->audio.getWritePointer (ch), value, 4096);
-        song->framesReady.store (4096);
-        return song;
-    };
+    const auto makeSong = [] (float value) { return songInMemory (4096, [value] (int) { return value; }); };
     player::SongPlayer songPlayer;
     songPlayer.setSource (player::Source::song);
     std::atomic<bool> done { false };

@@ -2,6 +2,7 @@
 // new/delete are replaced here and malloc, calloc and realloc are wrapped at link time; so are
 // mutex locks and audio file reads, which the song player's audio path must not make either.
 #include "TestHelpers.h"
+#include "SongFixture.h"
 #include "standalone/SongPlayer.h"
 #include "state/Parameters.h"
 
@@ -203,14 +204,7 @@ TEST (Realtime, AnIdleProcessorWakesNothing)
 TEST (Realtime, PlayingASongNeitherAllocatesNorLocksNorReads)
 {
     auto p = makeProcessor (48000.0, 512);
-    auto song = std::make_shared<player::Song>();
-    song->rate = 48000.0;
-    song->frames = 48000;
-    song->audio.setSize (2, 48000);
-    for (int i = 0; i < 48000; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            song->audio.setSample (ch, i, 0.5f * std::sin (0.02f * (float) i));
-    song->framesReady.store (48000);
+    const auto song = songInMemory (48000, [] (int i) { return 0.5f * std::sin (0.02f * (float) i); });
     player::SongPlayer songPlayer;
     songPlayer.setSong (song);
     songPlayer.setSource (player::Source::song);
