@@ -99,6 +99,18 @@ void DrawingKit::sectionTitle (juce::Graphics& g, float x, float y, const juce::
     text (g, label, { x + 12.0f, y, 400.0f, 14.0f }, 10.0f, bold, t.textDim, juce::Justification::centredLeft, 3.0f);
 }
 
+void DrawingKit::scaleMark (juce::Graphics& g, float y, float tickX, float tickWidth, const juce::String& number,
+                            bool numberOnTheLeft) const
+{
+    constexpr float gap = 2.0f, numberWidth = 30.0f;
+    g.setColour (t.border);
+    g.fillRect (tickX, (float) (int) y, tickWidth, 1.0f);
+    const juce::Rectangle<float> area { numberOnTheLeft ? tickX - gap - numberWidth : tickX + tickWidth + gap, y - 6.0f,
+                                        numberWidth, 12.0f };
+    text (g, number, area, 8.0f, medium, t.textDim,
+          numberOnTheLeft ? juce::Justification::centredRight : juce::Justification::centredLeft);
+}
+
 void DrawingKit::pillSwitch (juce::Graphics& g, juce::Rectangle<float> r, bool on) const
 {
     if (! reaches (g, r, 1.0f))

@@ -36,6 +36,10 @@ public:
                     float size) const;
     /** An accent dot and a spaced caption. */
     void sectionTitle (juce::Graphics& g, float x, float y, const juce::String& text) const;
+    /** One mark of a meter's dB scale: a 1-pixel tick of `tickWidth` at height y in the border
+        colour, and its number in secondary text, left of the tick (right-aligned) or right of it. */
+    void scaleMark (juce::Graphics& g, float y, float tickX, float tickWidth, const juce::String& number,
+                    bool numberOnTheLeft) const;
     /** A pill switch. */
     void pillSwitch (juce::Graphics& g, juce::Rectangle<float> area, bool on) const;
     /** A captioned row with a switch, lit while on. */

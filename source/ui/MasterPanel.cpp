@@ -36,10 +36,7 @@ namespace
         for (int d = 0; d <= 12; d += 3)
         {
             const float y = meterTop + (float) d * meterHeight / fullScaleDb;
-            g.setColour (t.border);
-            g.fillRect (m + 32.0f, (float) (int) y, 6.0f, 1.0f);
-            content.draw().text (g, "-" + juce::String (d), { m + 40.0f, y - 6.0f, 30.0f, 12.0f }, 8.0f, medium, t.textDim,
-                          juce::Justification::centredLeft);
+            content.draw().scaleMark (g, y, m + 32.0f, 6.0f, "-" + juce::String (d), false);
         }
         const float bar = geometry::reductionBarLength (shownDb, meterHeight);
         if (bar > 0.0f)

@@ -52,17 +52,13 @@ namespace
     void paintScale (RegionContext& content, juce::Graphics& g, int bar, bool onTheLeft, std::initializer_list<float> marks,
                      float (*fractionOf) (float))
     {
-        const auto& t = content.theme();
+        constexpr float tickWidth = 3.0f;
         const auto well = layout::outputBar (bar);
         for (const float mark : marks)
         {
             const float y = well.getY() + 1.0f + layout::outputBarFill * (onTheLeft ? 1.0f - fractionOf (mark) : fractionOf (mark));
-            const float tickX = onTheLeft ? well.getX() - 3.0f : well.getRight();
-            g.setColour (t.textDim);
-            g.fillRect (juce::Rectangle<float> (tickX, y - 0.5f, 3.0f, 1.0f));
-            const juce::Rectangle<float> number { onTheLeft ? well.getX() - 21.0f : well.getRight() + 4.0f, y - 6.0f, 17.0f, 12.0f };
-            content.draw().text (g, juce::String (std::abs (mark), 0), number, 8.0f, medium, t.textDim,
-                                 onTheLeft ? juce::Justification::centredRight : juce::Justification::centredLeft);
+            content.draw().scaleMark (g, y, onTheLeft ? well.getX() - tickWidth : well.getRight(), tickWidth,
+                                      juce::String (std::abs (mark), 0), onTheLeft);
         }
     }
 
